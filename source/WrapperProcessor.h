@@ -1,0 +1,96 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace shimbridge
+{
+
+/** The audio processor JUCE's VST3 client presents to the host: it owns the hosted instance
+    of the product's VST2.4 instrument and hands nearly every request on to it unchanged.
+
+    What stays on the wrapper: the play head, the offline flag, listeners, the bypass
+    parameter (JUCE's client adds its own), the processing precision and the latency (0).
+    Its buses are copies of the hosted instance's, which follows them at each preparation.
+*/
+class WrapperProcessor final : public juce::AudioProcessor
+{
+public:
+    /** Takes ownership of the hosted instance, which must exist. */
+    explicit WrapperProcessor (std::unique_ptr<juce::AudioPluginInstance> hostedInstance);
+    ~WrapperProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+
+    bool canAddBus (bool isInput) const override;
+    bool canRemoveBus (bool isInput) const override;
+    bool supportsDoublePrecisionProcessing() const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool supportsMPE() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
+
+protected:
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+    bool canApplyBusesLayout (const BusesLayout& layout) const override;
+    bool canApplyBusCountChange (bool isInput, bool isAddingBuses, BusProperties& out) override;
+
+private:
+    /** The hosted instance's buses, each with its name, default layout and enabled-by-default
+        flag, inputs first.
+    */
+    static BusesProperties describeBusesOf (const juce::AudioPluginInstance& instance);
+
+    /** Clears the wrapper's record of the editor it handed out when that editor goes.
+
+        JUCE's VST3 client tells the editor's own processor, the hosted instance, that the
+        editor is being deleted; without this the wrapper would keep a dangling editor and
+        the host could not open the editor again.
+    */
+    class EditorTracker final : private juce::ComponentListener
+    {
+    public:
+        explicit EditorTracker (WrapperProcessor& ownerToNotify) : owner (ownerToNotify) {}
+        ~EditorTracker() override;
+
+        void track (juce::AudioProcessorEditor* editor);
+
+    private:
+        void componentBeingDeleted (juce::Component&) override;
+
+        WrapperProcessor& owner;
+        juce::AudioProcessorEditor* editor = nullptr;
+    };
+
+    std::unique_ptr<juce::AudioPluginInstance> hostedPlugin;
+    EditorTracker editorTracker { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WrapperProcessor)
+};
+
+} // namespace shimbridge

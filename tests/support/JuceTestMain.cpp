@@ -1,0 +1,12 @@
+// Test entry point: JUCE's GUI layer stays up for the whole run, the way a host keeps it
+// up while a plug-in exists.
+
+#include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs everything Shimbridge needs to build and test on a fresh Debian 12 machine.
+# Debian packages only; safe to run again.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ clang cmake ninja-build pkg-config ccache
+  # JUCE 7.0.5 and the libraries its modules compile against
+  juce-modules-source libxcursor-dev libx11-dev libxrandr-dev libxinerama-dev libxext-dev
+  libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
+  # tests and benchmark
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+  # real VST2.4 instruments from other authors, to prove our VST2.4 interface
+  amsynth dpf-plugins-vst zynaddsubfx-vst
+  # a display for the alert-window test
+  xvfb xauth
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
