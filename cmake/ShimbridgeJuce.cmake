@@ -49,11 +49,15 @@ target_link_libraries(shimbridge_juce
     PUBLIC
         shimbridge_juce_config
         juce::juce_recommended_config_flags)
-target_compile_definitions(shimbridge_juce PUBLIC
-    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-    JUCE_STANDALONE_APPLICATION=0
-    JucePlugin_Build_VST3=1
-    JucePlugin_Build_Standalone=0)
+target_compile_definitions(shimbridge_juce
+    PUBLIC
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    PRIVATE
+        # The modules are built for a plug-in, not a standalone application; the
+        # deliverables' own client units get these from juce_add_plugin.
+        JUCE_STANDALONE_APPLICATION=0
+        JucePlugin_Build_VST3=1
+        JucePlugin_Build_Standalone=0)
 foreach(module IN LISTS SHIMBRIDGE_JUCE_MODULES)
     target_compile_definitions(shimbridge_juce PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration of the whole tree.
+#   tools/build.sh release    -> build/          (Release: what gets installed, and the main test run)
+#   tools/build.sh sanitize   -> build-sanitize/ (AddressSanitizer + UndefinedBehaviorSanitizer)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export CCACHE_SLOPPINESS=time_macros   # JUCE's core uses __DATE__/__TIME__
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+
+case "${1:-release}" in
+  release)  dir=build;          args=(-DCMAKE_BUILD_TYPE=Release) ;;
+  sanitize) dir=build-sanitize; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIMBRIDGE_SANITIZE=ON) ;;
+  *) echo "usage: $0 [release|sanitize]" >&2; exit 2 ;;
+esac
+
+cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"
