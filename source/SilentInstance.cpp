@@ -27,7 +27,10 @@ bool SilentInstance::isBusesLayoutSupported (const BusesLayout& layout) const
            || layout.getMainOutputChannelSet().isDisabled();
 }
 
-void SilentInstance::getStateInformation (juce::MemoryBlock& destData) { destData = keptState; }
+void SilentInstance::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.replaceAll (keptState.getData(), keptState.getSize());
+}
 
 void SilentInstance::setStateInformation (const void* data, int sizeInBytes)
 {

@@ -43,7 +43,6 @@ WrapperProcessor::WrapperProcessor (std::unique_ptr<juce::AudioPluginInstance> h
 
 WrapperProcessor::~WrapperProcessor()
 {
-    editorTracker.track (nullptr);
     hostedPlugin.reset();
 }
 
@@ -129,35 +128,8 @@ bool WrapperProcessor::isMidiEffect() const { return hostedPlugin->isMidiEffect(
 void WrapperProcessor::reset() { hostedPlugin->reset(); }
 
 //==============================================================================
-juce::AudioProcessorEditor* WrapperProcessor::createEditor()
-{
-    // The hosted instance records the editor as its own active editor, which JUCE's client
-    // clears when the editor closes; the tracker clears the wrapper's record of it.
-    auto* editor = hostedPlugin->createEditorIfNeeded();
-    editorTracker.track (editor);
-    return editor;
-}
-
+juce::AudioProcessorEditor* WrapperProcessor::createEditor() { return hostedPlugin->createEditor(); }
 bool WrapperProcessor::hasEditor() const { return hostedPlugin->hasEditor(); }
-
-WrapperProcessor::EditorTracker::~EditorTracker() { track (nullptr); }
-
-void WrapperProcessor::EditorTracker::track (juce::AudioProcessorEditor* newEditor)
-{
-    if (editor != nullptr)
-        editor->removeComponentListener (this);
-
-    editor = newEditor;
-
-    if (editor != nullptr)
-        editor->addComponentListener (this);
-}
-
-void WrapperProcessor::EditorTracker::componentBeingDeleted (juce::Component&)
-{
-    auto* closing = std::exchange (editor, nullptr);
-    owner.editorBeingDeleted (closing);
-}
 
 //==============================================================================
 int WrapperProcessor::getNumPrograms() { return hostedPlugin->getNumPrograms(); }

@@ -66,29 +66,7 @@ private:
     */
     static BusesProperties describeBusesOf (const juce::AudioPluginInstance& instance);
 
-    /** Clears the wrapper's record of the editor it handed out when that editor goes.
-
-        JUCE's VST3 client tells the editor's own processor, the hosted instance, that the
-        editor is being deleted; without this the wrapper would keep a dangling editor and
-        the host could not open the editor again.
-    */
-    class EditorTracker final : private juce::ComponentListener
-    {
-    public:
-        explicit EditorTracker (WrapperProcessor& ownerToNotify) : owner (ownerToNotify) {}
-        ~EditorTracker() override;
-
-        void track (juce::AudioProcessorEditor* editor);
-
-    private:
-        void componentBeingDeleted (juce::Component&) override;
-
-        WrapperProcessor& owner;
-        juce::AudioProcessorEditor* editor = nullptr;
-    };
-
     std::unique_ptr<juce::AudioPluginInstance> hostedPlugin;
-    EditorTracker editorTracker { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WrapperProcessor)
 };

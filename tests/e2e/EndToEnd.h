@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iostream>
 #include <stdexcept>
 
 namespace shimbridge::test
@@ -101,7 +102,9 @@ inline std::vector<LoggedBox> boxesWhileCreating (const juce::File& bundle, std:
 {
     ::testing::internal::CaptureStderr();
     loaded = std::make_unique<LoadedPlugin> (bundle);
-    return parseErrorBoxLines (::testing::internal::GetCapturedStderr());
+    const auto captured = ::testing::internal::GetCapturedStderr();
+    std::cerr << captured;   // still visible, for whoever reads the test's output
+    return parseErrorBoxLines (captured);
 }
 
 } // namespace shimbridge::test

@@ -166,7 +166,6 @@ TEST (WrapperEditor, OpensClosesAndReopensAnyNumberOfTimes)
         std::unique_ptr<juce::AudioProcessorEditor> editor (w.wrapper->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (w.wrapper->getActiveEditor(), editor.get());
-        EXPECT_EQ (w.hosted->getActiveEditor(), editor.get());
 
         // What JUCE's VST3 client does when the host closes the view: it tells the editor's
         // own processor, then deletes the editor.
@@ -174,7 +173,6 @@ TEST (WrapperEditor, OpensClosesAndReopensAnyNumberOfTimes)
         editor.reset();
 
         EXPECT_EQ (w.wrapper->getActiveEditor(), nullptr);
-        EXPECT_EQ (w.hosted->getActiveEditor(), nullptr);
     }
 
     EXPECT_EQ (std::count (w.hosted->calls.begin(), w.hosted->calls.end(), "createEditor"), 3);
