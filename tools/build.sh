@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 export CCACHE_SLOPPINESS=time_macros   # JUCE's core uses __DATE__/__TIME__
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_NOHASHDIR=true            # objects are shared between build folders
 
 case "${1:-release}" in
   release)  dir=build;          args=(-DCMAKE_BUILD_TYPE=Release) ;;
@@ -14,5 +15,11 @@ case "${1:-release}" in
   *) echo "usage: $0 [release|sanitize]" >&2; exit 2 ;;
 esac
 
+# JUCE's unity files take up to 3 GB each to compile with the sanitizers: no more jobs than
+# the memory holds.
+memory_gb=$(awk '/MemTotal/ { print int($2 / 1048576) }' /proc/meminfo)
+jobs=$(( memory_gb / 3 )); [ "$jobs" -ge 1 ] || jobs=1
+[ "$jobs" -le "$(nproc)" ] || jobs=$(nproc)
+
 cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" --parallel "$jobs"

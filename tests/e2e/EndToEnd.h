@@ -43,6 +43,25 @@ struct ProductLibrary
     const char* fileName;
 };
 
+/** A deliverable and the library of the product it stands for under its own name. */
+struct DeliverableProduct
+{
+    const char* pluginName;
+    ProductLibrary library;
+};
+
+inline std::ostream& operator<< (std::ostream& os, const DeliverableProduct& p) { return os << p.pluginName; }
+
+// clang-format off
+inline const std::array<DeliverableProduct, 5> deliverableProducts {{
+    { "Quillfrost",      { "Quillfrost", "QuillfrostX64.so" } },
+    { "Mordan Demo",     { "Mordan",     "MordanDemoX64.so" } },
+    { "Quillfrost Demo", { "Quillfrost", "QuillfrostDemoX64.so" } },
+    { "Vintrel",         { "VintrelX",   "VintrelX64.so" } },
+    { "Kestrin Demo",    { "Kestrin",    "KestrinDemoX64.so" } },
+}};
+// clang-format on
+
 /** Installs the instrument at `instrumentPath` as the product's library, with the registry
     value pointing at its folder. Returns the installed library.
 */

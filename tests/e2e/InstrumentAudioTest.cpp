@@ -9,15 +9,7 @@ using namespace shimbridge::test;
 namespace
 {
 
-struct ProductCase
-{
-    const char* pluginName;
-    ProductLibrary library;
-};
-
-std::ostream& operator<< (std::ostream& os, const ProductCase& c) { return os << c.pluginName; }
-
-class DeliverablePlaysItsProduct : public ::testing::TestWithParam<ProductCase>
+class DeliverablePlaysItsProduct : public ::testing::TestWithParam<DeliverableProduct>
 {
 };
 
@@ -40,15 +32,8 @@ TEST_P (DeliverablePlaysItsProduct, RendersTheInstrumentsAudio)
     EXPECT_GT (probe.counter ("processReplacing"), 0);
 }
 
-// clang-format off
-INSTANTIATE_TEST_SUITE_P (Builds, DeliverablePlaysItsProduct, ::testing::Values (
-    ProductCase { "Quillfrost",      { "Quillfrost", "QuillfrostX64.so" } },
-    ProductCase { "Mordan Demo",     { "Mordan",     "MordanDemoX64.so" } },
-    ProductCase { "Quillfrost Demo", { "Quillfrost", "QuillfrostDemoX64.so" } },
-    ProductCase { "Vintrel",         { "VintrelX",   "VintrelX64.so" } },
-    ProductCase { "Kestrin Demo",    { "Kestrin",    "KestrinDemoX64.so" } }),
-    [] (const auto& info) { return testNameOf (info.param.pluginName); });
-// clang-format on
+INSTANTIATE_TEST_SUITE_P (Builds, DeliverablePlaysItsProduct, ::testing::ValuesIn (deliverableProducts),
+                         [] (const auto& info) { return testNameOf (info.param.pluginName); });
 
 TEST (InstalledModule, AModuleOutsideABundleTakesItsOwnFileName)
 {

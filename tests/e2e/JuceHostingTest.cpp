@@ -10,15 +10,7 @@ using namespace shimbridge::test;
 namespace
 {
 
-struct JuceCase
-{
-    const char* pluginName;
-    ProductLibrary library;
-};
-
-std::ostream& operator<< (std::ostream& os, const JuceCase& c) { return os << c.pluginName; }
-
-class LoadedByJuce : public ::testing::TestWithParam<JuceCase>
+class LoadedByJuce : public ::testing::TestWithParam<DeliverableProduct>
 {
 };
 
@@ -55,14 +47,7 @@ TEST_P (LoadedByJuce, DescribesAndPlaysTheDeliverable)
     instance->releaseResources();
 }
 
-// clang-format off
-INSTANTIATE_TEST_SUITE_P (Builds, LoadedByJuce, ::testing::Values (
-    JuceCase { "Quillfrost",      { "Quillfrost", "QuillfrostX64.so" } },
-    JuceCase { "Mordan Demo",     { "Mordan",     "MordanDemoX64.so" } },
-    JuceCase { "Quillfrost Demo", { "Quillfrost", "QuillfrostDemoX64.so" } },
-    JuceCase { "Vintrel",         { "VintrelX",   "VintrelX64.so" } },
-    JuceCase { "Kestrin Demo",    { "Kestrin",    "KestrinDemoX64.so" } }),
-    [] (const auto& info) { return testNameOf (info.param.pluginName); });
-// clang-format on
+INSTANTIATE_TEST_SUITE_P (Builds, LoadedByJuce, ::testing::ValuesIn (deliverableProducts),
+                         [] (const auto& info) { return testNameOf (info.param.pluginName); });
 
 } // namespace
