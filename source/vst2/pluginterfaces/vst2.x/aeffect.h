@@ -82,7 +82,7 @@ struct AEffect
     VstInt32 numOutputs;                             // 52: audio output channels
     VstInt32 flags;                                  // 56: VstAEffectFlags
     VstIntPtr resvd1;                                // 64: reserved for the host, zero
-    VstIntPtr resvd2;                                // 72: reserved for the host, zero
+    VstIntPtr resvd2;                                // 72: the host's; JUCE keeps its instance here
     VstInt32 initialDelay;                           // 80: latency in samples
     VstInt32 realQualities;                          // 84: unused
     VstInt32 offQualities;                           // 88: unused
@@ -91,9 +91,9 @@ struct AEffect
     void* user;                                      // 104: free for the host
     VstInt32 uniqueID;                               // 112: registered four-character id
     VstInt32 version;                                // 116: plug-in version
-    AEffectProcessProc processReplacing;             // 120
-    AEffectProcessDoubleProc processDoubleReplacing; // 128
-    char future[56];                                 // 136: reserved, zero
+    AEffectProcessProc processReplacing;             // 120: some records end here (amsynth: 128 bytes)
+    AEffectProcessDoubleProc processDoubleReplacing; // 128: read only with effFlagsCanDoubleReplacing
+    char future[56];                                 // 136: reserved, never read
 };
 
 //==============================================================================
