@@ -1,5 +1,7 @@
 #include "WrapperProcessor.h"
 
+#include "HostedInstrument.h"
+
 namespace shimbridge
 {
 
@@ -38,6 +40,7 @@ void matchBusCount (juce::AudioProcessor& hosted, bool isInput, int wrapperCount
 WrapperProcessor::WrapperProcessor (std::unique_ptr<juce::AudioPluginInstance> hostedInstance)
     : AudioProcessor (describeBusesOf (*hostedInstance))
     , hostedPlugin (std::move (hostedInstance))
+    , programNamesReadAtStart (readProgramNamesOfUnindexedInstrument (*hostedPlugin))
 {
 }
 
@@ -132,10 +135,117 @@ juce::AudioProcessorEditor* WrapperProcessor::createEditor() { return hostedPlug
 bool WrapperProcessor::hasEditor() const { return hostedPlugin->hasEditor(); }
 
 //==============================================================================
+// The parameter calls go to the hosted instance's parameter objects: that is what its own
+// index-based calls do (juce::AudioPluginInstance), without their debug-build assertion
+// against deprecated use. The answers for a missing index are those calls' answers too.
+juce::AudioProcessorParameter* WrapperProcessor::hostedParameter (int index) const
+{
+    return hostedPlugin->getParameters()[index];
+}
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+JUCE_BEGIN_IGNORE_WARNINGS_MSVC (4996)
+
+int WrapperProcessor::getNumParameters() { return hostedPlugin->getParameters().size(); }
+
+const juce::String WrapperProcessor::getParameterName (int index)
+{
+    return getParameterName (index, 1024);
+}
+
+juce::String WrapperProcessor::getParameterName (int index, int maximumStringLength)
+{
+    const auto* parameter = hostedParameter (index);
+    return parameter != nullptr ? parameter->getName (maximumStringLength) : juce::String();
+}
+
+juce::String WrapperProcessor::getParameterID (int index)
+{
+    // A hosted VST2.4 parameter's id is its index as decimal text, which is also what the
+    // hosted instance answers for an index without a parameter.
+    if (auto* parameter = dynamic_cast<juce::HostedAudioProcessorParameter*> (hostedParameter (index)))
+        return parameter->getParameterID();
+
+    return juce::String (index);
+}
+
+float WrapperProcessor::getParameter (int index)
+{
+    const auto* parameter = hostedParameter (index);
+    return parameter != nullptr ? parameter->getValue() : 0.0f;
+}
+
+const juce::String WrapperProcessor::getParameterText (int index)
+{
+    const auto* parameter = hostedParameter (index);
+    return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
+}
+
+juce::String WrapperProcessor::getParameterText (int index, int maximumStringLength)
+{
+    return getParameterText (index).substring (0, maximumStringLength);
+}
+
+int WrapperProcessor::getParameterNumSteps (int index)
+{
+    const auto* parameter = hostedParameter (index);
+    return parameter != nullptr ? parameter->getNumSteps() : AudioProcessor::getDefaultNumParameterSteps();
+}
+
+float WrapperProcessor::getParameterDefaultValue (int index)
+{
+    const auto* parameter = hostedParameter (index);
+    return parameter != nullptr ? parameter->getDefaultValue() : 0.0f;
+}
+
+juce::String WrapperProcessor::getParameterLabel (int index) const
+{
+    const auto* parameter = hostedParameter (index);
+    return parameter != nullptr ? parameter->getLabel() : juce::String();
+}
+
+bool WrapperProcessor::isParameterOrientationInverted (int index) const
+{
+    const auto* parameter = hostedParameter (index);
+    return parameter != nullptr && parameter->isOrientationInverted();
+}
+
+void WrapperProcessor::setParameter (int index, float newValue)
+{
+    if (auto* parameter = hostedParameter (index))
+        parameter->setValue (newValue);
+}
+
+bool WrapperProcessor::isParameterAutomatable (int index) const
+{
+    const auto* parameter = hostedParameter (index);
+    return parameter == nullptr || parameter->isAutomatable();
+}
+
+bool WrapperProcessor::isMetaParameter (int index) const
+{
+    const auto* parameter = hostedParameter (index);
+    return parameter != nullptr && parameter->isMetaParameter();
+}
+
+JUCE_END_IGNORE_WARNINGS_MSVC
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+//==============================================================================
 int WrapperProcessor::getNumPrograms() { return hostedPlugin->getNumPrograms(); }
 int WrapperProcessor::getCurrentProgram() { return hostedPlugin->getCurrentProgram(); }
 void WrapperProcessor::setCurrentProgram (int index) { hostedPlugin->setCurrentProgram (index); }
-const juce::String WrapperProcessor::getProgramName (int index) { return hostedPlugin->getProgramName (index); }
+const juce::String WrapperProcessor::getProgramName (int index)
+{
+    auto name = hostedPlugin->getProgramName (index);
+
+    // An instrument without indexed names only names its current program; the others come
+    // from the names read at construction.
+    if (name.isEmpty() && juce::isPositiveAndBelow (index, programNamesReadAtStart.size()))
+        return programNamesReadAtStart[index];
+
+    return name;
+}
 
 void WrapperProcessor::changeProgramName (int index, const juce::String& newName)
 {
@@ -155,8 +265,19 @@ void WrapperProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& des
 void WrapperProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // JUCE's client can arrive here with a negative size from a malformed stored state.
-    if (sizeInBytes >= 0)
-        hostedPlugin->setStateInformation (data, sizeInBytes);
+    if (sizeInBytes < 0)
+        return;
+
+    // A project saved with the product's own VST2 plug-in holds the instrument's raw bank
+    // chunk where Shimbridge stores a whole bank image, and JUCE's client hands that chunk on
+    // as it is. The hosted instance restores only images, so such bytes go to an instrument
+    // that keeps its programs in chunks as its bank chunk (setChunkData does nothing for an
+    // instrument without chunks, and then the bytes take the usual road).
+    if (! isVst2PresetImage (data, sizeInBytes)
+        && juce::VSTPluginFormat::setChunkData (hostedPlugin.get(), data, sizeInBytes, false))
+        return;
+
+    hostedPlugin->setStateInformation (data, sizeInBytes);
 }
 
 void WrapperProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)

@@ -44,6 +44,27 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
+    // The index-based parameter calls JUCE's VST3 client still makes (through its legacy
+    // parameter adaptors) for a processor without parameter objects of its own.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    JUCE_BEGIN_IGNORE_WARNINGS_MSVC (4996)
+    int getNumParameters() override;
+    const juce::String getParameterName (int index) override;
+    juce::String getParameterName (int index, int maximumStringLength) override;
+    juce::String getParameterID (int index) override;
+    float getParameter (int index) override;
+    const juce::String getParameterText (int index) override;
+    juce::String getParameterText (int index, int maximumStringLength) override;
+    int getParameterNumSteps (int index) override;
+    float getParameterDefaultValue (int index) override;
+    juce::String getParameterLabel (int index) const override;
+    bool isParameterOrientationInverted (int index) const override;
+    void setParameter (int index, float newValue) override;
+    bool isParameterAutomatable (int index) const override;
+    bool isMetaParameter (int index) const override;
+    JUCE_END_IGNORE_WARNINGS_MSVC
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -66,7 +87,15 @@ private:
     */
     static BusesProperties describeBusesOf (const juce::AudioPluginInstance& instance);
 
+    /** The hosted instance's parameter object at that index, or nullptr. */
+    juce::AudioProcessorParameter* hostedParameter (int index) const;
+
     std::unique_ptr<juce::AudioPluginInstance> hostedPlugin;
+
+    /** The wrapper's one cache: the program names of an instrument that cannot name a program
+        by its index, read once at construction (HostedInstrument.h). Empty otherwise.
+    */
+    const juce::StringArray programNamesReadAtStart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WrapperProcessor)
 };

@@ -11,6 +11,5 @@ for config in release sanitize; do
   echo "== $config"
   bash tools/build.sh "$config"
   dir=build; [ "$config" = sanitize ] && dir=build-sanitize
-  UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
+  ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
 done

@@ -13,8 +13,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   # real VST2.4 instruments from other authors, to prove our VST2.4 interface
   amsynth dpf-plugins-vst zynaddsubfx-vst
+  lsp-plugins-vst  # a real VST2.4 instrument with many outputs (26)
   # a display for the alert-window test
-  xvfb xauth
+  xvfb xauth libxtst-dev
 )
 
 sudo_cmd=()

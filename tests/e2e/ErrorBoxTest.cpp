@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, CreationReports, ::testing::Values (
               { missingRegistry, missingLibrary, creationFailed }, false },
     BoxCase { "Wendrix Demo records no install folder", "Wendrix Demo", nothing,
               { missingRegistry, missingLibrary, creationFailed }, false }),
-    [] (const auto& info) { return testNameOf (info.param.what); });
+    [] (const auto& nameOf) { return testNameOf (nameOf.param.what); });
 // clang-format on
 
 TEST (RenamedDeliverable, LoadsTheOtherProductButKeepsItsOwnNameAndIds)

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P (Builds, DeliverableIdentity, ::testing::Values (
     IdentityCase { "Kestrin Demo",    "5653544D334B536B65737472696E2064", "5653454D334B536B65737472696E2064" },
     // a build made only for this test: plug-in code W5TK, name "Tovik Pad 2"
     IdentityCase { "Tovik Pad 2",     "5653545735544B746F76696B20706164", "5653455735544B746F76696B20706164" }),
-    [] (const auto& info) { return testNameOf (info.param.pluginName); });
+    [] (const auto& nameOf) { return testNameOf (nameOf.param.pluginName); });
 // clang-format on
 
 /** The module's entry points, called directly the way a host does. */

@@ -33,7 +33,7 @@ TEST_P (DeliverablePlaysItsProduct, RendersTheInstrumentsAudio)
 }
 
 INSTANTIATE_TEST_SUITE_P (Builds, DeliverablePlaysItsProduct, ::testing::ValuesIn (deliverableProducts),
-                         [] (const auto& info) { return testNameOf (info.param.pluginName); });
+                         [] (const auto& nameOf) { return testNameOf (nameOf.param.pluginName); });
 
 TEST (InstalledModule, AModuleOutsideABundleTakesItsOwnFileName)
 {

@@ -70,4 +70,37 @@ TEST (AudioThread, AllocatesNothingForParameterAndControllerChanges)
     EXPECT_EQ (allocationsWhileProcessing (*plugin.instance, block, 200), 0);
 }
 
+TEST (AudioThread, AllocatesNothingAfterABlockSizeChangeOrAReactivation)
+{
+    PlayingPlugin playing;
+    auto& plugin = *playing.plugin;
+    ASSERT_NE (plugin.instance, nullptr);
+    ASSERT_GT (plugin.render (4), 0.05);
+    auto& instance = *plugin.instance;
+
+    const auto reactivate = [&] (const shimbridge::testhost::ProcessingOptions* newSetup)
+    {
+        ASSERT_EQ (instance.setProcessing (false), Steinberg::kResultOk);
+        ASSERT_EQ (instance.setActive (false), Steinberg::kResultOk);
+
+        if (newSetup != nullptr)
+        {
+            ASSERT_EQ (instance.setupProcessing (*newSetup), Steinberg::kResultOk);
+        }
+
+        ASSERT_EQ (instance.setActive (true), Steinberg::kResultOk);
+        ASSERT_EQ (instance.setProcessing (true), Steinberg::kResultOk);
+    };
+
+    const shimbridge::testhost::ProcessingOptions largerBlocks { 48000.0, 2048 };
+    reactivate (&largerBlocks);
+    EXPECT_EQ (allocationsWhileProcessing (instance, {}, 100), 0);
+    EXPECT_EQ (instance.lastBlockSize(), 2048);
+    EXPECT_GT (instance.outputRms(), 0.05);
+
+    reactivate (nullptr);
+    EXPECT_EQ (allocationsWhileProcessing (instance, {}, 100), 0);
+    EXPECT_GT (instance.outputRms(), 0.05);
+}
+
 } // namespace

@@ -1,15 +1,30 @@
 #include "TestInstallation.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <unistd.h>
 #include <ostream>
 #include <sstream>
 
 namespace shimbridge::test
 {
 
+namespace
+{
+
+/** Unique among the test processes that run at the same time (CTest runs many): the process id,
+    and a count within the process.
+*/
+juce::String uniqueFolderName()
+{
+    static std::atomic<int> count { 0 };
+    return "shimbridge-test-" + juce::String ((int) getpid()) + "-" + juce::String (++count);
+}
+
+} // namespace
+
 TestInstallation::TestInstallation()
-    : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getChildFile ("shimbridge-test-" + juce::Uuid().toString()))
+    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (uniqueFolderName()))
 {
     root.createDirectory();
 

@@ -1,0 +1,89 @@
+#include "HostedInstrument.h"
+
+#include <cstring>
+
+namespace shimbridge
+{
+
+namespace vst2
+{
+// Our own VST2.4 interface header, in a namespace of its own so that its AEffect is not
+// confused with the one JUCE declares at global scope.
+struct AEffect;
+#include <pluginterfaces/vst2.x/aeffectx.h>
+} // namespace vst2
+
+namespace
+{
+
+vst2::AEffect* vst2EffectOf (const juce::AudioPluginInstance& instance)
+{
+    struct EffectFinder final : public juce::ExtensionsVisitor
+    {
+        void visitVSTClient (const VSTClient& client) override
+        {
+            effect = reinterpret_cast<vst2::AEffect*> (client.getAEffectPtr());
+        }
+
+        vst2::AEffect* effect = nullptr;
+    };
+
+    EffectFinder finder;
+    instance.getExtensions (finder);
+    return finder.effect;
+}
+
+bool canNameProgramsByIndex (vst2::AEffect& effect)
+{
+    // The same question JUCE's VST2 hosting asks; the buffer is larger than the 24 characters
+    // the interface allows, as some instruments write more.
+    char name[264] = {};
+    return effect.dispatcher (&effect, vst2::effGetProgramNameIndexed, 0, -1, name, 0.0f) != 0;
+}
+
+} // namespace
+
+bool isVst2PresetImage (const void* data, int sizeInBytes) noexcept
+{
+    constexpr int headerSize = 28; // chunkMagic, byteSize, fxMagic, version, fxID, fxVersion, count
+
+    if (data == nullptr || sizeInBytes < headerSize)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto hasTag = [bytes] (int offset, const char* tag)
+    { return std::memcmp (bytes + offset, tag, 4) == 0; };
+
+    return hasTag (0, "CcnK") &&
+           (hasTag (8, "FxBk") || hasTag (8, "FxCk") || hasTag (8, "FBCh") || hasTag (8, "FPCh"));
+}
+
+juce::StringArray readProgramNamesOfUnindexedInstrument (juce::AudioPluginInstance& instance)
+{
+    const auto numPrograms = instance.getNumPrograms();
+    auto* effect = vst2EffectOf (instance);
+
+    if (effect == nullptr || numPrograms <= 0 || canNameProgramsByIndex (*effect))
+        return {};
+
+    juce::MemoryBlock savedState;
+    instance.getStateInformation (savedState);
+    const auto originalProgram = instance.getCurrentProgram();
+
+    // The hosted instance answers the current program's name with effGetProgramName.
+    juce::StringArray names;
+
+    for (int program = 0; program < numPrograms; ++program)
+    {
+        instance.setCurrentProgram (program);
+        names.add (instance.getProgramName (program));
+    }
+
+    if (juce::isPositiveAndBelow (originalProgram, numPrograms))
+        instance.setCurrentProgram (originalProgram);
+
+    instance.setStateInformation (savedState.getData(), (int)savedState.getSize());
+    return names;
+}
+
+} // namespace shimbridge

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace shimbridge
+{
+
+/** True when the bytes are a VST2.4 preset image that JUCE's VST2 hosting restores through
+    the hosted instance's setStateInformation: at least the 28 bytes of its header, "CcnK" at
+    offset 0 and, at offset 8, one of the four kinds it knows: "FxBk" (bank of programs),
+    "FxCk" (one program), "FBCh" (bank chunk) or "FPCh" (program chunk).
+
+    Reads at most the first 12 bytes; safe for any pointer and size (a null pointer or a size
+    below 28 is not an image).
+*/
+bool isVst2PresetImage (const void* data, int sizeInBytes) noexcept;
+
+/** The names of the programs of a hosted VST2.4 instrument that cannot name a program by its
+    index (it answers 0 to effGetProgramNameIndexed), read by selecting each program in turn.
+    The instrument is left as it was found: its state is saved before and restored after,
+    and its current program selected again.
+
+    Empty for an instrument that names programs by index, has no programs, or is not a VST2.4
+    instance.
+*/
+juce::StringArray readProgramNamesOfUnindexedInstrument (juce::AudioPluginInstance& instance);
+
+} // namespace shimbridge

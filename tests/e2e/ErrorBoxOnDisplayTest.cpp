@@ -1,0 +1,239 @@
+// The error boxes on a real display (an Xvfb of the test's own): each one is a window captioned
+// with the box's title that stays up until the user closes it, and the host's thread that
+// creates the instance waits for it meanwhile; every box also leaves its line on standard error.
+
+#include "EndToEnd.h"
+#include "ErrorBoxTexts.h"
+#include "XvfbDisplay.h"
+#include "platform/Platform.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include <unistd.h>
+
+using namespace shimbridge::test;
+using shimbridge::testhost::Vst3Instance;
+using shimbridge::testhost::Vst3Module;
+
+namespace
+{
+
+constexpr std::chrono::seconds boxTimeout { 10 };
+
+#define SKIP_WITHOUT_XVFB_ELSE_GET(display)                                                                            \
+    if (! XvfbDisplay::isInstalled())                                                                                  \
+        GTEST_SKIP() << "Xvfb is not installed";                                                                       \
+    std::string displayError;                                                                                          \
+    auto* display = XvfbDisplay::get (displayError);                                                                   \
+    ASSERT_NE (display, nullptr) << displayError
+
+/** Ends a test that waits for a box it cannot close: stopping the X server breaks every
+    connection to it, and the process ends with the failure already reported.
+*/
+[[noreturn]] void giveUp (XvfbDisplay& display, const std::string& why)
+{
+    ADD_FAILURE() << why << "; stopping the X server to end the test";
+    std::fflush (stdout);
+    display.kill();
+    std::this_thread::sleep_for (boxTimeout);
+    std::_Exit (1);
+}
+
+struct DisplayCase
+{
+    const char* what;
+    std::function<void (TestInstallation&)> setUp;
+    std::vector<LoggedBox> boxes;
+    bool plays;
+};
+
+std::ostream& operator<< (std::ostream& os, const DisplayCase& c) { return os << c.what; }
+
+class BoxesOnDisplay : public ::testing::TestWithParam<DisplayCase>
+{
+};
+
+double renderedRms (Vst3Instance& instance)
+{
+    instance.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
+    instance.setupProcessing ({});
+    instance.setActive (true);
+    instance.setProcessing (true);
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (instance.process(), Steinberg::kResultOk);
+
+    return instance.outputRms (0);
+}
+
+TEST_P (BoxesOnDisplay, EachBoxIsAWindowTheCreatingThreadWaitsForUntilTheUserClosesIt)
+{
+    SKIP_WITHOUT_XVFB_ELSE_GET (display);
+    const auto& c = GetParam();
+
+    TestInstallation installation;
+    c.setUp (installation);
+    std::string error;
+    auto module = Vst3Module::load (installation.installDeliverable (deliverableNamed ("Quillfrost"), "quillfrost")
+                                        .getFullPathName()
+                                        .toStdString(),
+                                    error);
+    ASSERT_NE (module, nullptr) << error;
+
+    ::testing::internal::CaptureStderr();
+    std::atomic<bool> returned { false };
+    auto creation = std::async (std::launch::async,
+                                [&]
+                                {
+                                    auto instance = Vst3Instance::create (module, error);
+                                    returned = true;
+                                    return instance;
+                                });
+
+    XWindowId previous = 0;
+
+    for (const auto& box : c.boxes)
+    {
+        SCOPED_TRACE ("box " + box.title + ": " + box.text);
+        const auto window = display->waitForWindowCaptioned (box.title, boxTimeout, previous);
+
+        if (! window)
+            giveUp (*display, "no window captioned \"" + box.title + "\" came up");
+
+        EXPECT_EQ (display->processIdOf (*window), static_cast<long> (::getpid()));
+        EXPECT_EQ (display->windowsCaptioned (box.title).size(), 1u) << "one box at a time";
+
+        // The box stays up, and creation with it, until someone closes the box.
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        EXPECT_FALSE (returned.load()) << "creation went on while the box was up";
+        EXPECT_FALSE (display->waitUntilGone (*window, std::chrono::milliseconds (0)));
+
+        display->clickAndPressReturn (*window);
+
+        if (! display->waitUntilGone (*window, boxTimeout))
+            giveUp (*display, "Return did not close the box \"" + box.title + "\"");
+
+        previous = *window;
+    }
+
+    if (creation.wait_for (boxTimeout) != std::future_status::ready)
+        giveUp (*display, "creation did not return after the last box");
+
+    auto instance = creation.get();
+    EXPECT_EQ (parseErrorBoxLines (::testing::internal::GetCapturedStderr()), c.boxes);
+    ASSERT_NE (instance, nullptr) << error;
+
+    if (c.plays)
+        EXPECT_GT (renderedRms (*instance), 0.05);
+    else
+        EXPECT_EQ (renderedRms (*instance), 0.0);
+}
+
+const LoggedBox unrecognisedName { boxes::unrecognisedNameTitle, "quillfrost" };
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Cases, BoxesOnDisplay, ::testing::Values (
+    DisplayCase { "unrecognised name, then the Kestrin product plays",
+                  [] (TestInstallation& i) { installProduct (i, { "Kestrin", "KestrinX64.so" }); },
+                  { unrecognisedName }, true },
+    DisplayCase { "unrecognised name and nothing installed: four boxes in a row, two with one title",
+                  [] (TestInstallation&) {},
+                  { unrecognisedName,
+                    { boxes::missingRegistryTitle, boxes::missingRegistryText },
+                    { boxes::missingLibraryTitle, boxes::missingLibraryText },
+                    { boxes::creationFailedTitle, boxes::creationFailedText } }, false }),
+    [] (const auto& testInfo) { return testNameOf (testInfo.param.what); });
+// clang-format on
+
+/** What the message thread finds while a box is up. */
+struct SeenAlert
+{
+    juce::String name;
+    juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
+    juce::StringArray buttons;
+    bool modal = false;
+    bool callerWaiting = false;
+    std::size_t windowsWithTheTitle = 0;
+};
+
+/** Polls, on the message thread, for the modal alert; once its window is on the display,
+    records what it is and closes it.
+*/
+class AlertInspector final : private juce::Timer
+{
+public:
+    AlertInspector (XvfbDisplay& d, const std::atomic<bool>& r) : display (d), callerReturned (r) { startTimer (50); }
+
+    std::optional<SeenAlert> seen;
+
+private:
+    void timerCallback() override
+    {
+        auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+
+        if (alert == nullptr || display.windowsCaptioned (alert->getName().toStdString()).empty())
+            return;
+
+        SeenAlert s;
+        s.name = alert->getName();
+        s.icon = alert->getAlertType();
+
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                s.buttons.add (button->getButtonText());
+
+        s.modal = alert->isCurrentlyModal();
+        s.callerWaiting = ! callerReturned.load();
+        s.windowsWithTheTitle = display.windowsCaptioned (alert->getName().toStdString()).size();
+        seen = s;
+
+        stopTimer();
+        alert->exitModalState (0);
+    }
+
+    XvfbDisplay& display;
+    const std::atomic<bool>& callerReturned;
+};
+
+TEST (ErrorBoxOnDisplay, IsAModalInformationAlertWithOneOkButtonOnTheMessageThreadWhileTheCallerWaits)
+{
+    SKIP_WITHOUT_XVFB_ELSE_GET (display);
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    const juce::String title (boxes::missingLibraryTitle), text (boxes::missingLibraryText);
+    std::atomic<bool> returned { false };
+    AlertInspector inspector (*display, returned);
+
+    ::testing::internal::CaptureStderr();
+    std::thread caller (
+        [&]
+        {
+            shimbridge::Platform::getNative().showErrorBox (title, text);
+            returned = true;
+        });
+
+    for (const auto deadline = std::chrono::steady_clock::now() + boxTimeout; ! returned && std::chrono::steady_clock::now() < deadline;)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    if (! returned)
+        giveUp (*display, "the box did not come up and go");
+
+    caller.join();
+    EXPECT_EQ (parseErrorBoxLines (::testing::internal::GetCapturedStderr()),
+               (std::vector<LoggedBox> { { title.toStdString(), text.toStdString() } }));
+
+    ASSERT_TRUE (inspector.seen.has_value()) << "no alert window on the display";
+    EXPECT_EQ (inspector.seen->name, title);
+    EXPECT_EQ (inspector.seen->icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (inspector.seen->buttons, juce::StringArray ("OK"));
+    EXPECT_TRUE (inspector.seen->modal);
+    EXPECT_TRUE (inspector.seen->callerWaiting);
+    EXPECT_EQ (inspector.seen->windowsWithTheTitle, 1u);
+}
+
+} // namespace
