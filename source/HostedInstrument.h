@@ -15,6 +15,13 @@ namespace shimbridge
 */
 bool isVst2PresetImage (const void* data, int sizeInBytes) noexcept;
 
+/** True when a VST2.4 preset image is whole: every byte JUCE's VST2 hosting reads while
+    restoring it lies within the given size. JUCE itself checks only the 28-byte header, so a
+    truncated image would make it read past the data. For a bank of programs the record of the
+    instrument's current program must be there too, since JUCE restores it last.
+*/
+bool isCompleteVst2PresetImage (const void* data, int sizeInBytes, int currentProgram) noexcept;
+
 /** The names of the programs of a hosted VST2.4 instrument that cannot name a program by its
     index (it answers 0 to effGetProgramNameIndexed), read by selecting each program in turn.
     The instrument is left as it was found: its state is saved before and restored after,

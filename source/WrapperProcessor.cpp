@@ -273,9 +273,17 @@ void WrapperProcessor::setStateInformation (const void* data, int sizeInBytes)
     // as it is. The hosted instance restores only images, so such bytes go to an instrument
     // that keeps its programs in chunks as its bank chunk (setChunkData does nothing for an
     // instrument without chunks, and then the bytes take the usual road).
-    if (! isVst2PresetImage (data, sizeInBytes)
-        && juce::VSTPluginFormat::setChunkData (hostedPlugin.get(), data, sizeInBytes, false))
+    if (! isVst2PresetImage (data, sizeInBytes))
+    {
+        if (juce::VSTPluginFormat::setChunkData (hostedPlugin.get(), data, sizeInBytes, false))
+            return;
+    }
+    else if (! isCompleteVst2PresetImage (data, sizeInBytes, hostedPlugin->getCurrentProgram()))
+    {
+        // A truncated image: JUCE's VST2 hosting would read past its end. The instrument keeps
+        // its settings, as it does for any other state it cannot take.
         return;
+    }
 
     hostedPlugin->setStateInformation (data, sizeInBytes);
 }

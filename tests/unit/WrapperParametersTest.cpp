@@ -233,6 +233,49 @@ TEST (WrapperState, BytesThatAreNoImageChangeAnInstrumentWithoutChunksInNoWay)
     EXPECT_TRUE (probe.log().empty());
 }
 
+TEST (WrapperState, ATruncatedImageNeverReachesTheInstrument)
+{
+    // Banks and single programs, of an instrument with chunks and of one without: each cut
+    // short at several places and handed over in a buffer of exactly that size, so that a
+    // read past its end shows under AddressSanitizer.
+    for (const auto* path : {TestInstrumentPaths::testSynthChunks, TestInstrumentPaths::testSynth})
+    {
+        for (const bool wholeBank : {true, false})
+        {
+            SCOPED_TRACE (juce::String (path) + (wholeBank ? " bank" : " program"));
+            TestInstrumentProbe probe (path);
+            auto instance = hostTestInstrument (path);
+            ASSERT_NE (instance, nullptr);
+            WrapperProcessor wrapper (std::move (instance));
+
+            juce::MemoryBlock image;
+            if (wholeBank)
+                wrapper.getStateInformation (image);
+            else
+                wrapper.getCurrentProgramStateInformation (image);
+
+            ASSERT_GT (image.getSize(), 28u);
+            const auto* bytes = static_cast<const char*> (image.getData());
+
+            for (const auto cut : {28, 40, 56, 59, 100, 159, 160, 183, (int) image.getSize() - 1})
+            {
+                if (cut >= (int) image.getSize())
+                    continue;
+
+                const std::vector<char> truncated (bytes, bytes + cut);
+                probe.clear();
+                wrapper.setStateInformation (truncated.data(), cut);
+                EXPECT_TRUE (probe.log().empty()) << "cut at " << cut;
+            }
+
+            const auto stored = wrapper.getParameter (0);
+            wrapper.setParameter (0, 0.875f);
+            wrapper.setStateInformation (image.getData(), (int) image.getSize());
+            EXPECT_FLOAT_EQ (wrapper.getParameter (0), stored) << "the whole image is restored";
+        }
+    }
+}
+
 TEST (WrapperState, ANegativeSizeIsNotPassedOn)
 {
     auto instance = std::make_unique<RecordingInstance>();
