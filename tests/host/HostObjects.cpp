@@ -21,7 +21,8 @@ template <class Type> const Type* AttributeList::find (AttrID id) const
     return found != values.end() ? std::get_if<Type> (&found->second) : nullptr;
 }
 
-tresult PLUGIN_API AttributeList::setInt (AttrID id, int64 value)
+template <class Type>
+tresult AttributeList::store (AttrID id, Type value)
 {
     if (id == nullptr)
         return kInvalidArgument;
@@ -30,9 +31,10 @@ tresult PLUGIN_API AttributeList::setInt (AttrID id, int64 value)
     return kResultOk;
 }
 
-tresult PLUGIN_API AttributeList::getInt (AttrID id, int64& value)
+template <class Type>
+tresult AttributeList::fetch (AttrID id, Type& value) const
 {
-    if (const auto* found = find<int64> (id))
+    if (const auto* found = find<Type> (id))
     {
         value = *found;
         return kResultOk;
@@ -41,25 +43,10 @@ tresult PLUGIN_API AttributeList::getInt (AttrID id, int64& value)
     return kResultFalse;
 }
 
-tresult PLUGIN_API AttributeList::setFloat (AttrID id, double value)
-{
-    if (id == nullptr)
-        return kInvalidArgument;
-
-    values[id] = value;
-    return kResultOk;
-}
-
-tresult PLUGIN_API AttributeList::getFloat (AttrID id, double& value)
-{
-    if (const auto* found = find<double> (id))
-    {
-        value = *found;
-        return kResultOk;
-    }
-
-    return kResultFalse;
-}
+tresult PLUGIN_API AttributeList::setInt (AttrID id, int64 value) { return store (id, value); }
+tresult PLUGIN_API AttributeList::getInt (AttrID id, int64& value) { return fetch (id, value); }
+tresult PLUGIN_API AttributeList::setFloat (AttrID id, double value) { return store (id, value); }
+tresult PLUGIN_API AttributeList::getFloat (AttrID id, double& value) { return fetch (id, value); }
 
 tresult PLUGIN_API AttributeList::setString (AttrID id, const Vst::TChar* string)
 {

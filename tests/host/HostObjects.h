@@ -111,6 +111,8 @@ private:
     using Value = std::variant<Steinberg::int64, double, std::u16string, std::vector<std::uint8_t>>;
 
     template <class Type> const Type* find (AttrID id) const;
+    template <class Type> Steinberg::tresult store (AttrID id, Type value);
+    template <class Type> Steinberg::tresult fetch (AttrID id, Type& value) const;
 
     std::map<std::string, Value> values;
 };
