@@ -72,10 +72,18 @@ bool isCompleteVst2PresetImage (const void* data, int sizeInBytes, int currentPr
     constexpr juce::int64 programHeader = 56;  // 7 numbers and a 28-byte name, then the values
     constexpr juce::int64 bankHeader = 156;    // 7 numbers and 128 reserved bytes, then the programs
 
+    // JUCE reads a program's 28-byte name (at byte 28 of its record) as a C string, up to the
+    // first zero byte, which need not lie within the name.
+    const auto nameEndsWithinData = [bytes, sizeInBytes] (juce::int64 offset)
+    {
+        return offset < sizeInBytes &&
+               std::memchr (bytes + offset, 0, (size_t)(sizeInBytes - offset)) != nullptr;
+    };
+
     // A whole program record at that offset, with as many values as it says it has.
     const auto programFitsAt = [&] (juce::int64 offset)
     {
-        if (! fits (offset + programHeader))
+        if (! fits (offset + programHeader) || ! nameEndsWithinData (offset + 28))
             return false;
 
         const auto numParams = bigEndianAt (offset + 24);
@@ -86,7 +94,9 @@ bool isCompleteVst2PresetImage (const void* data, int sizeInBytes, int currentPr
         return programFitsAt (0);
 
     if (hasKind ("FPCh"))
-        return fits (programHeader + 4) && fits (programHeader + 4 + (juce::uint32) bigEndianAt (programHeader));
+        return fits (programHeader + 4) &&
+               fits (programHeader + 4 + (juce::uint32) bigEndianAt (programHeader)) &&
+               nameEndsWithinData (28);
 
     if (hasKind ("FBCh"))
         return fits (bankHeader + 4) && fits (bankHeader + 4 + (juce::uint32) bigEndianAt (bankHeader));

@@ -18,7 +18,8 @@ bool isVst2PresetImage (const void* data, int sizeInBytes) noexcept;
 /** True when a VST2.4 preset image is whole: every byte JUCE's VST2 hosting reads while
     restoring it lies within the given size. JUCE itself checks only the 28-byte header, so a
     truncated image would make it read past the data. For a bank of programs the record of the
-    instrument's current program must be there too, since JUCE restores it last.
+    instrument's current program must be there too, since JUCE restores it last. A program's
+    name must end (a zero byte) within the data, since JUCE reads it as a C string.
 */
 bool isCompleteVst2PresetImage (const void* data, int sizeInBytes, int currentProgram) noexcept;
 

@@ -2,6 +2,8 @@
 # Configures and builds one configuration of the whole tree.
 #   tools/build.sh release    -> build/          (Release: what gets installed, and the main test run)
 #   tools/build.sh sanitize   -> build-sanitize/ (AddressSanitizer + UndefinedBehaviorSanitizer)
+#   tools/build.sh fuzz       -> build-fuzz/     (clang, libFuzzer: only the state fuzz target)
+# SHIMBRIDGE_JOBS=<n> sets the number of parallel jobs (default: one per 3 GB of memory).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,10 +11,14 @@ export CCACHE_SLOPPINESS=time_macros   # JUCE's core uses __DATE__/__TIME__
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_NOHASHDIR=true            # objects are shared between build folders
 
+targets=()
 case "${1:-release}" in
   release)  dir=build;          args=(-DCMAKE_BUILD_TYPE=Release) ;;
   sanitize) dir=build-sanitize; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIMBRIDGE_SANITIZE=ON) ;;
-  *) echo "usage: $0 [release|sanitize]" >&2; exit 2 ;;
+  fuzz)     dir=build-fuzz;     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIMBRIDGE_FUZZ=ON)
+            export CC=clang CXX=clang++    # libFuzzer and clang's sanitizer runtimes
+            targets=(--target StateFuzzTarget) ;;
+  *) echo "usage: $0 [release|sanitize|fuzz]" >&2; exit 2 ;;
 esac
 
 # JUCE's unity files take up to 3 GB each to compile with the sanitizers: no more jobs than
@@ -20,6 +26,7 @@ esac
 memory_gb=$(awk '/MemTotal/ { print int($2 / 1048576) }' /proc/meminfo)
 jobs=$(( memory_gb / 3 )); [ "$jobs" -ge 1 ] || jobs=1
 [ "$jobs" -le "$(nproc)" ] || jobs=$(nproc)
+jobs="${SHIMBRIDGE_JOBS:-$jobs}"
 
 cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "$jobs"
+cmake --build "$dir" --parallel "$jobs" "${targets[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: builds the Release and the sanitizer configurations and runs each one's whole
 # suite through CTest (unit, VST2.4 interface proof, end to end, real-time safety, and a
-# short run of the benchmark).
+# short run of the benchmark); then builds the fuzz configuration and runs the stored-state
+# fuzz target for a fixed number of inputs (tests/fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,3 +14,7 @@ for config in release sanitize; do
   dir=build; [ "$config" = sanitize ] && dir=build-sanitize
   ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
 done
+
+echo "== fuzz"
+bash tools/build.sh fuzz
+ctest --test-dir build-fuzz -L fuzz --output-on-failure --timeout 600

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ clang cmake ninja-build pkg-config ccache
+  lld  # links the fuzz configuration's instrumented module quickly
   # JUCE 7.0.5 and the libraries its modules compile against
   juce-modules-source libxcursor-dev libx11-dev libxrandr-dev libxinerama-dev libxext-dev
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev

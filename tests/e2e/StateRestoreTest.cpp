@@ -1,0 +1,401 @@
+// Restoring stored states through the bridge, as a host sees the result: the forms a host may
+// hand over (the bank alone, a VST3 preset file, another deliverable's state, a state without
+// the Bypass trailer, bytes that are no stored state at all) and streams that hand their bytes
+// over a few at a time.
+
+#include "BridgedInstrument.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+using namespace shimbridge::test;
+using shimbridge::testhost::MemoryStream;
+using shimbridge::testhost::StreamBehaviour;
+using Steinberg::kResultFalse;
+using Steinberg::kResultTrue;
+
+namespace
+{
+
+using Bytes = std::vector<std::uint8_t>;
+
+//==============================================================================
+// Bytes.
+
+void setBigEndianAt (Bytes& bytes, size_t offset, std::uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes.at (offset + i) = (std::uint8_t) (value >> (24 - 8 * i));
+}
+
+void appendLittleEndian (Bytes& bytes, std::uint64_t value, size_t numBytes)
+{
+    for (size_t i = 0; i < numBytes; ++i)
+        bytes.push_back ((std::uint8_t) (value >> (8 * i)));
+}
+
+constexpr size_t vstwHeaderBytes = 16;
+constexpr size_t trailerBytes = 60;
+
+/** A stored state without its Bypass trailer, the bank's two lengths made to match. */
+Bytes withoutTrailer (Bytes state)
+{
+    state.resize (state.size() - trailerBytes);
+    setBigEndianAt (state, 20, bigEndianAt (state, 20) - (std::uint32_t)trailerBytes);   // bank size
+    setBigEndianAt (state, 172, bigEndianAt (state, 172) - (std::uint32_t)trailerBytes); // data size
+    return state;
+}
+
+struct PresetChunk
+{
+    const char* id;
+    Bytes data;
+};
+
+/** A VST3 preset file: "VST3", version 1, Quillfrost's component class id as 32 hex digits and
+    the offset of the chunk list; the chunks' data, in reverse list order (so that the list's
+    order, not the data's, decides); then the list: "List", the count, and per chunk its id,
+    offset and size. Numbers are little-endian. */
+Bytes vst3PresetFile (const std::vector<PresetChunk>& chunks)
+{
+    Bytes file{'V', 'S', 'T', '3'};
+    appendLittleEndian (file, 1, 4);
+    appendText (file, "5653544D3351467175696C6C66726F73");
+    const auto listOffsetAt = file.size();
+    appendLittleEndian (file, 0, 8);
+
+    std::vector<size_t> offsets (chunks.size());
+
+    for (auto i = chunks.size(); i-- > 0;)
+    {
+        offsets[i] = file.size();
+        appendBytes (file, chunks[i].data);
+    }
+
+    const auto listOffset = file.size();
+
+    for (size_t i = 0; i < 8; ++i)
+        file[listOffsetAt + i] = (std::uint8_t) (listOffset >> (8 * i));
+
+    appendText (file, "List");
+    appendLittleEndian (file, chunks.size(), 4);
+
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        appendText (file, chunks[i].id);
+        appendLittleEndian (file, offsets[i], 8);
+        appendLittleEndian (file, chunks[i].data.size(), 8);
+    }
+
+    return file;
+}
+
+//==============================================================================
+// TestSynthManyParams: "Level" is parameter 0 (id 48), Bypass the id 101.
+
+constexpr Steinberg::Vst::ParamID levelId = 48;
+constexpr Steinberg::Vst::ParamID bypassId = 101;
+
+struct Settings
+{
+    double level;
+    bool bypassed;
+};
+
+constexpr Settings savedSettings{0.125, false}; // what the stored states below hold
+constexpr Settings settingsBefore{0.875, true}; // the instance's own when a state arrives
+
+void applySettings (shimbridge::testhost::Vst3Instance& host, Settings settings)
+{
+    EXPECT_EQ (host.setParamNormalized (levelId, settings.level), Steinberg::kResultOk);
+    EXPECT_EQ (host.setParamNormalized (bypassId, settings.bypassed ? 1.0 : 0.0), Steinberg::kResultOk);
+}
+
+/** The state that a deliverable, installed under its own name with TestSynthManyParams as its
+    product's library, stores with these settings. */
+Bytes stateStoredBy (const std::string& pluginName, Settings settings)
+{
+    const auto* product = std::find_if (deliverableProducts.begin(), deliverableProducts.end(),
+                                        [&] (const auto& p) { return pluginName == p.pluginName; });
+    TestInstallation installation;
+    installProduct (installation, product->library, TestInstrumentPaths::testSynthManyParams);
+    LoadedPlugin plugin (installation.installDeliverable (deliverableNamed (pluginName), pluginName));
+
+    if (plugin.instance == nullptr)
+        return {};
+
+    applySettings (*plugin.instance, settings);
+    auto stream = MemoryStream::create();
+    EXPECT_EQ (plugin.instance->getState (stream.get()), Steinberg::kResultOk);
+    return stream->data();
+}
+
+/** What a host sees after a restore: the answer, the instrument's Level, and Level and Bypass
+    as the controller reports them. */
+struct Seen
+{
+    Steinberg::tresult result;
+    float instrumentLevel;
+    double level;
+    double bypass;
+};
+
+std::ostream& operator<< (std::ostream& os, const Seen& seen)
+{
+    return os << "{result " << seen.result << ", instrument Level " << seen.instrumentLevel << ", host Level "
+              << seen.level << ", host Bypass " << seen.bypass << "}";
+}
+
+/** The answer, Level, and Bypass (none: whatever JUCE's buffer happened to hold, see below). */
+struct Expected
+{
+    Steinberg::tresult result;
+    double level;
+    std::optional<bool> bypassed;
+
+    bool isMetBy (const Seen& seen) const
+    {
+        return seen.result == result && seen.instrumentLevel == (float)level && seen.level == level &&
+               (!bypassed.has_value() || seen.bypass == (*bypassed ? 1.0 : 0.0));
+    }
+};
+
+std::ostream& operator<< (std::ostream& os, const Expected& e)
+{
+    os << "{result " << e.result << ", Level " << e.level << ", Bypass ";
+    return (e.bypassed.has_value() ? os << *e.bypassed : os << "either") << "}";
+}
+
+/** Hands the bytes to the component, then the same bytes to the controller, as VST3 hosts do
+    (JUCE's controller reads its values back from the processor). Returns the component's answer. */
+Steinberg::tresult restoreAsAHostDoes (const BridgedInstrument& bridged, const Bytes& bytes,
+                                       StreamBehaviour behaviour)
+{
+    const auto result = bridged.restore (bytes, behaviour);
+    auto controllerStream = MemoryStream::create (bytes);
+    bridged.host().setControllerComponentState (controllerStream.get());
+    return result;
+}
+
+struct RestoreCase
+{
+    const char* what;
+    // from Quillfrost's stored state with savedSettings
+    std::function<Bytes (const Bytes& stored)> bytesFrom;
+    StreamBehaviour stream;
+    Expected after;
+};
+
+constexpr auto saved = savedSettings.bypassed;
+constexpr auto asBefore = settingsBefore.bypassed;
+
+TEST (StateRestore, EachFormOfAStoredStateAsAHostSeesIt)
+{
+    const auto stored = stateStoredBy ("Quillfrost", savedSettings);
+    ASSERT_FALSE (stored.empty());
+    const auto restored = savedSettings.level;
+    const auto kept = settingsBefore.level;
+
+    // clang-format off
+    const RestoreCase cases[] {
+        { "the bank alone, without the VstW header",
+          [] (const Bytes& s) { return slice (s, vstwHeaderBytes, s.size() - vstwHeaderBytes); },
+          {}, { kResultTrue, restored, saved } },
+        { "stored by Mordan Demo, whose plug-in code is in the bank header",
+          [] (const Bytes&)
+          {
+              auto mordan = stateStoredBy ("Mordan Demo", savedSettings);
+              EXPECT_EQ (bigEndianAt (mordan, 32), fourCharCode ("M3MD"));
+              return mordan;
+          },
+          {}, { kResultTrue, restored, saved } },
+        { "without the Bypass trailer: all data bytes to the instrument, Bypass as it was",
+          [] (const Bytes& s) { return withoutTrailer (s); },
+          {}, { kResultTrue, restored, asBefore } },
+        { "the bank alone, without the Bypass trailer",
+          [] (const Bytes& s) { return slice (withoutTrailer (s), vstwHeaderBytes, s.size() - vstwHeaderBytes - trailerBytes); },
+          {}, { kResultTrue, restored, asBefore } },
+        { "VST3 preset file: the Comp chunk is loaded, the Cont chunk is not",
+          [] (const Bytes& s) { return vst3PresetFile ({ { "Comp", s }, { "Cont", stateStoredBy ("Quillfrost", { 0.5, true }) } }); },
+          {}, { kResultTrue, restored, saved } },
+        { "VST3 preset file with two Comp chunks: both loaded, in list order",
+          // The first switches Bypass off through its trailer; the second, without a trailer, sets Level last.
+          [] (const Bytes& s) { return vst3PresetFile ({ { "Comp", stateStoredBy ("Quillfrost", { 0.5, false }) },
+                                                         { "Comp", withoutTrailer (s) } }); },
+          {}, { kResultTrue, restored, false } },
+
+        // Bytes that are no stored state are handed to the instrument as they are, which ignores
+        // them, and the answer is still kResultTrue. A Bypass trailer at their end still counts.
+        { "neither VstW, CcnK nor VST3",
+          [] (const Bytes&) { Bytes b; appendText (b, std::string (64, 'x')); return b; },
+          {}, { kResultTrue, kept, asBefore } },
+        { "fewer than four bytes",
+          [] (const Bytes&) { return Bytes { 'V', 's', 't' }; },
+          {}, { kResultTrue, kept, asBefore } },
+        { "a stored state whose first byte is changed: only its Bypass trailer counts",
+          [] (const Bytes& s) { auto b = s; b[0] = 'X'; return b; },
+          {}, { kResultTrue, kept, saved } },
+
+        { "a stream that cannot seek",
+          [] (const Bytes& s) { return s; },
+          { 0, true }, { kResultFalse, kept, asBefore } },
+
+        // Streams that hand over fewer bytes per read than asked for. JUCE's client reads a
+        // stream that tells its size into one buffer of that size, but writes what each read
+        // brings to the buffer's start and leaves the rest as the allocator handed it over.
+        // Unless the first read brings the whole state, the buffer begins with the state's last
+        // bytes: no stored state, so the instrument keeps its settings, and the answer is still
+        // kResultTrue. Bypass is then decided by the buffer's end, which no read wrote: it stays
+        // as it was, unless that memory still holds an earlier stored state of the same length,
+        // whose trailer then sets it. Both happen here, from run to run.
+        { "read 7 bytes at a time",
+          [] (const Bytes& s) { return s; },
+          { 7, false }, { kResultTrue, kept, std::nullopt } },
+        { "read 100 bytes at a time",
+          [] (const Bytes& s) { return s; },
+          { 100, false }, { kResultTrue, kept, std::nullopt } },
+        { "read at most 4096 bytes at a time, more than the state",
+          [] (const Bytes& s) { return s; },
+          { 4096, false }, { kResultTrue, restored, saved } },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto bytes = c.bytesFrom (stored);
+        BridgedInstrument bridged (TestInstrumentPaths::testSynthManyParams);
+        ASSERT_TRUE (bridged.isLoaded());
+        applySettings (bridged.host(), settingsBefore);
+
+        const Seen seen{restoreAsAHostDoes (bridged, bytes, c.stream), bridged.probe->parameters().at (0),
+                        bridged.host().getParamNormalized (levelId),
+                        bridged.host().getParamNormalized (bypassId)};
+        EXPECT_TRUE (c.after.isMetBy (seen)) << "seen " << seen << ", expected " << c.after;
+    }
+}
+
+//==============================================================================
+// TestSynthChunks keeps its programs in chunks; Bypass is the id 2. Its "Level" shares the id
+// 48 with a MIDI controller, so its values are read from the instrument.
+
+constexpr Steinberg::Vst::ParamID chunkInstrumentBypassId = 2;
+
+/** TestSynthChunks's bank chunk: program 1, Level 0.3, Pitch 0.6 (tests/fixtures/README.md). */
+Bytes chunkInstrumentBankChunk()
+{
+    Bytes chunk{'T', 'I', 'b', 'k'};
+
+    for (const std::uint32_t word : {1u, 1u, 2u})
+        appendLittleEndian (chunk, word, 4);
+
+    for (const float value : {0.3f, 0.6f})
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, 4);
+        appendLittleEndian (chunk, bits, 4);
+    }
+
+    return chunk;
+}
+
+struct ChunkSeen
+{
+    Steinberg::tresult result;
+    std::string chunkCalls; // the instrument's setChunk log lines, without serials, joined by "; "
+    float level, pitch;
+    double bypass;
+};
+
+std::ostream& operator<< (std::ostream& os, const ChunkSeen& seen)
+{
+    return os << "{result " << seen.result << ", \"" << seen.chunkCalls << "\", Level " << seen.level
+              << ", Pitch " << seen.pitch << ", host Bypass " << seen.bypass << "}";
+}
+
+struct ChunkCase
+{
+    const char* what;
+    // from the instrument's stored state with the chunk's settings and Bypass off
+    std::function<Bytes (const Bytes& stored)> bytesFrom;
+    StreamBehaviour stream;
+    Steinberg::tresult result;
+    std::vector<std::string> chunkCalls; // what the log may say (any one of them)
+    bool restored;                       // the chunk's values, or the instrument's own (Level 0.5, Pitch 0.5)
+    std::optional<bool> bypassed;
+
+    bool isMetBy (const ChunkSeen& seen) const
+    {
+        return seen.result == result &&
+               std::find (chunkCalls.begin(), chunkCalls.end(), seen.chunkCalls) != chunkCalls.end() &&
+               seen.level == (restored ? 0.3f : 0.5f) && seen.pitch == (restored ? 0.6f : 0.5f) &&
+               (!bypassed.has_value() || seen.bypass == (*bypassed ? 1.0 : 0.0));
+    }
+};
+
+TEST (StateRestoreChunks, BytesThatAreNoStoredStateReachTheInstrumentAsItsBankChunk)
+{
+    const auto stored = []
+    {
+        BridgedInstrument saver (TestInstrumentPaths::testSynthChunks);
+        saver.restore (chunkInstrumentBankChunk());
+        return saver.storedState();
+    }();
+    ASSERT_EQ (stored.size(), 16u + 160u + 160u + 24u + trailerBytes);
+    const auto trailer = slice (stored, stored.size() - trailerBytes, trailerBytes);
+
+    // clang-format off
+    const ChunkCase cases[] {
+        { "its own bank chunk, as a VST2 project holds it",
+          [] (const Bytes&) { return chunkInstrumentBankChunk(); },
+          {}, kResultTrue, { "setChunk bank 24" }, true, true },
+        { "its own bank chunk and a Bypass trailer: the trailer is taken off and counts",
+          [&] (const Bytes&) { auto b = chunkInstrumentBankChunk(); appendBytes (b, trailer); return b; },
+          {}, kResultTrue, { "setChunk bank 24" }, true, false },
+        { "neither VstW, CcnK nor VST3",
+          [] (const Bytes&) { Bytes b; appendText (b, std::string (64, 'x')); return b; },
+          {}, kResultTrue, { "setChunk bank 64 rejected" }, false, true },
+        { "fewer than four bytes",
+          [] (const Bytes&) { return Bytes { 'V', 's', 't' }; },
+          {}, kResultTrue, { "setChunk bank 3 rejected" }, false, true },
+
+        // Read 7 bytes at a time (see above): the buffer, beginning with the state's last bytes,
+        // reaches the instrument as a bank chunk, which it rejects. Its length is the state's, or
+        // less the trailer's when the buffer's unwritten end held an earlier state's trailer,
+        // which then sets Bypass.
+        { "its stored state read 7 bytes at a time",
+          [] (const Bytes& s) { return s; },
+          { 7, false }, kResultTrue, { "setChunk bank 420 rejected", "setChunk bank 360 rejected" }, false, std::nullopt },
+        { "its stored state read at most 4096 bytes at a time, more than the state",
+          [] (const Bytes& s) { return s; },
+          { 4096, false }, kResultTrue, { "setChunk bank 24" }, true, false },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto bytes = c.bytesFrom (stored);
+        BridgedInstrument bridged (TestInstrumentPaths::testSynthChunks);
+        ASSERT_TRUE (bridged.isLoaded());
+        bridged.host().setParamNormalized (chunkInstrumentBypassId, 1.0);
+        bridged.probe->clear();
+
+        const auto result = restoreAsAHostDoes (bridged, bytes, c.stream);
+        std::string chunkCalls;
+
+        for (const auto& line : bridged.logLinesWith ("setChunk"))
+            chunkCalls += (chunkCalls.empty() ? "" : "; ") + line.substr (line.find (' ') + 1);
+
+        const auto values = bridged.probe->parameters();
+        const ChunkSeen seen{result, chunkCalls, values.at (0), values.at (1),
+                             bridged.host().getParamNormalized (chunkInstrumentBypassId)};
+
+        EXPECT_TRUE (c.isMetBy (seen)) << "seen " << seen;
+    }
+}
+
+} // namespace
