@@ -60,17 +60,17 @@ bool isVst2PresetImage (const void* data, int sizeInBytes) noexcept
 
 bool isCompleteVst2PresetImage (const void* data, int sizeInBytes, int currentProgram) noexcept
 {
-    if (! isVst2PresetImage (data, sizeInBytes))
+    if (!isVst2PresetImage (data, sizeInBytes))
         return false;
 
     const auto* bytes = static_cast<const unsigned char*> (data);
     const auto bigEndianAt = [bytes] (juce::int64 offset)
-    { return (juce::int32) juce::ByteOrder::bigEndianInt (bytes + offset); };
+    { return (juce::int32)juce::ByteOrder::bigEndianInt (bytes + offset); };
     const auto fits = [sizeInBytes] (juce::int64 end) { return end <= sizeInBytes; };
     const auto hasKind = [bytes] (const char* tag) { return std::memcmp (bytes + 8, tag, 4) == 0; };
 
-    constexpr juce::int64 programHeader = 56;  // 7 numbers and a 28-byte name, then the values
-    constexpr juce::int64 bankHeader = 156;    // 7 numbers and 128 reserved bytes, then the programs
+    constexpr juce::int64 programHeader = 56; // 7 numbers and a 28-byte name, then the values
+    constexpr juce::int64 bankHeader = 156;   // 7 numbers and 128 reserved bytes, then the programs
 
     // JUCE reads a program's 28-byte name (at byte 28 of its record) as a C string, up to the
     // first zero byte, which need not lie within the name.
@@ -83,11 +83,11 @@ bool isCompleteVst2PresetImage (const void* data, int sizeInBytes, int currentPr
     // A whole program record at that offset, with as many values as it says it has.
     const auto programFitsAt = [&] (juce::int64 offset)
     {
-        if (! fits (offset + programHeader) || ! nameEndsWithinData (offset + 28))
+        if (!fits (offset + programHeader) || !nameEndsWithinData (offset + 28))
             return false;
 
         const auto numParams = bigEndianAt (offset + 24);
-        return numParams >= 0 && fits (offset + programHeader + 4 * (juce::int64) numParams);
+        return numParams >= 0 && fits (offset + programHeader + 4 * (juce::int64)numParams);
     };
 
     if (hasKind ("FxCk"))
@@ -95,11 +95,11 @@ bool isCompleteVst2PresetImage (const void* data, int sizeInBytes, int currentPr
 
     if (hasKind ("FPCh"))
         return fits (programHeader + 4) &&
-               fits (programHeader + 4 + (juce::uint32) bigEndianAt (programHeader)) &&
+               fits (programHeader + 4 + (juce::uint32)bigEndianAt (programHeader)) &&
                nameEndsWithinData (28);
 
     if (hasKind ("FBCh"))
-        return fits (bankHeader + 4) && fits (bankHeader + 4 + (juce::uint32) bigEndianAt (bankHeader));
+        return fits (bankHeader + 4) && fits (bankHeader + 4 + (juce::uint32)bigEndianAt (bankHeader));
 
     // "FxBk": the programs one after another, each as long as the first says.
     const auto numPrograms = bigEndianAt (24);
@@ -107,14 +107,14 @@ bool isCompleteVst2PresetImage (const void* data, int sizeInBytes, int currentPr
     if (numPrograms < 0)
         return true; // restores nothing
 
-    if (! programFitsAt (bankHeader))
+    if (!programFitsAt (bankHeader))
         return false;
 
-    const auto stride = programHeader + 4 * (juce::int64) bigEndianAt (bankHeader + 24);
-    const auto lastProgram = juce::jmax ((juce::int64) numPrograms, (juce::int64) currentProgram + 1);
+    const auto stride = programHeader + 4 * (juce::int64)bigEndianAt (bankHeader + 24);
+    const auto lastProgram = juce::jmax ((juce::int64)numPrograms, (juce::int64)currentProgram + 1);
 
     for (juce::int64 program = 0; program < lastProgram; ++program)
-        if (! programFitsAt (bankHeader + program * stride))
+        if (!programFitsAt (bankHeader + program * stride))
             return false;
 
     return true;

@@ -21,7 +21,7 @@ void LibraryPath::assign (std::string_view bytes) noexcept
 
 void LibraryPath::append (std::string_view bytes) noexcept
 {
-    if (! fits || bytes.size() >= capacity - length)
+    if (!fits || bytes.size() >= capacity - length)
     {
         fits = false;
         return;
@@ -38,7 +38,7 @@ bool readRegistryPath (Platform& platform, const char* registryKey, LibraryPath&
 
     const auto value = platform.readCurrentUserRegistryValue (registryKey, "Path");
 
-    if (! value.has_value())
+    if (!value.has_value())
         return false;
 
     const auto size = value->getSize();
@@ -47,7 +47,7 @@ bool readRegistryPath (Platform& platform, const char* registryKey, LibraryPath&
     {
         const auto* bytes = static_cast<const char*> (value->getData());
         const auto* end = static_cast<const char*> (std::memchr (bytes, 0, size));
-        path.assign ({ bytes, end != nullptr ? static_cast<size_t> (end - bytes) : size });
+        path.assign ({bytes, end != nullptr ? static_cast<size_t> (end - bytes) : size});
     }
 
     return true;
@@ -64,11 +64,12 @@ juce::String locateLibrary (Platform& platform, const Product& product)
         path.append (platform.getNativeLibraryFileName (product.libraryFileName));
     }
 
-    if (! lookupSucceeded)
-        platform.showErrorBox ("Error", "The reference path to the plugin is missing in the Registry.\n"
-                                        "You must rund the Standalone-version or reinstall the plugin to fix it.");
+    if (!lookupSucceeded)
+        platform.showErrorBox ("Error",
+                               "The reference path to the plugin is missing in the Registry.\n"
+                               "You must rund the Standalone-version or reinstall the plugin to fix it.");
 
-    if (! path.doesFit() || ! platform.canOpenForReading (path.getText()))
+    if (!path.doesFit() || !platform.canOpenForReading (path.getText()))
         platform.showErrorBox ("Critical error!", "Your installation is damaged!\n"
                                                   "The VST2.4 plugin is missing.\n"
                                                   "You must run the installer to fix it.");

@@ -18,7 +18,7 @@ namespace shimbridge
 class LibraryPath
 {
 public:
-    static constexpr size_t capacity = 1024;   // bytes, the terminating zero included
+    static constexpr size_t capacity = 1024; // bytes, the terminating zero included
 
     /** The path as zero-terminated text; empty when it did not fit. */
     const char* getText() const noexcept { return fits ? text.data() : ""; }
@@ -29,7 +29,7 @@ public:
     void append (std::string_view bytes) noexcept;
 
 private:
-    std::array<char, capacity> text {};
+    std::array<char, capacity> text{};
     size_t length = 0;
     bool fits = true;
 };

@@ -21,7 +21,8 @@ std::unique_ptr<juce::AudioPluginInstance> createHostedInstance (const juce::Str
         return {};
 
     juce::String errorText;
-    return formatManager.createPluginInstance (*found.getFirst(), initialSampleRate, initialBlockSize, errorText);
+    return formatManager.createPluginInstance (*found.getFirst(), initialSampleRate, initialBlockSize,
+                                               errorText);
 }
 
 std::unique_ptr<juce::AudioProcessor> createWrapperProcessor (Platform& platform)

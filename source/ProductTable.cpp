@@ -27,8 +27,9 @@ const std::array<Product, 15> productTable {{
 
 const Product* findProduct (std::string_view derivedName)
 {
-    const auto match = std::find_if (productTable.begin(), productTable.end(),
-                                     [derivedName] (const Product& p) { return derivedName == p.acceptedName; });
+    const auto match =
+        std::find_if (productTable.begin(), productTable.end(),
+                      [derivedName] (const Product& p) { return derivedName == p.acceptedName; });
     return match != productTable.end() ? &*match : nullptr;
 }
 

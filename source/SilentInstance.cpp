@@ -19,12 +19,15 @@ void SilentInstance::fillInPluginDescription (juce::PluginDescription& descripti
     description.numOutputChannels = 2;
 }
 
-const juce::String SilentInstance::getName() const { return "Shimbridge"; }
+const juce::String SilentInstance::getName() const
+{
+    return "Shimbridge";
+}
 
 bool SilentInstance::isBusesLayoutSupported (const BusesLayout& layout) const
 {
-    return layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
-           || layout.getMainOutputChannelSet().isDisabled();
+    return layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo() ||
+           layout.getMainOutputChannelSet().isDisabled();
 }
 
 void SilentInstance::getStateInformation (juce::MemoryBlock& destData)

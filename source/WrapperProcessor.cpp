@@ -5,11 +5,12 @@
 namespace shimbridge
 {
 
-juce::AudioProcessor::BusesProperties WrapperProcessor::describeBusesOf (const juce::AudioPluginInstance& instance)
+juce::AudioProcessor::BusesProperties
+WrapperProcessor::describeBusesOf (const juce::AudioPluginInstance& instance)
 {
     BusesProperties buses;
 
-    for (const bool isInput : { true, false })
+    for (const bool isInput : {true, false})
     {
         for (int index = 0; index < instance.getBusCount (isInput); ++index)
         {
@@ -49,7 +50,10 @@ WrapperProcessor::~WrapperProcessor()
     hostedPlugin.reset();
 }
 
-const juce::String WrapperProcessor::getName() const { return hostedPlugin->getName(); }
+const juce::String WrapperProcessor::getName() const
+{
+    return hostedPlugin->getName();
+}
 
 //==============================================================================
 void WrapperProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -64,13 +68,16 @@ void WrapperProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     hostedPlugin->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
-void WrapperProcessor::releaseResources() { hostedPlugin->releaseResources(); }
+void WrapperProcessor::releaseResources()
+{
+    hostedPlugin->releaseResources();
+}
 
 bool WrapperProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
-    return layout.inputBuses.size() == hostedPlugin->getBusCount (true)
-           && layout.outputBuses.size() == hostedPlugin->getBusCount (false)
-           && hostedPlugin->checkBusesLayoutSupported (layout);
+    return layout.inputBuses.size() == hostedPlugin->getBusCount (true) &&
+           layout.outputBuses.size() == hostedPlugin->getBusCount (false) &&
+           hostedPlugin->checkBusesLayoutSupported (layout);
 }
 
 bool WrapperProcessor::canApplyBusesLayout (const BusesLayout& layout) const
@@ -80,12 +87,12 @@ bool WrapperProcessor::canApplyBusesLayout (const BusesLayout& layout) const
 
 bool WrapperProcessor::canApplyBusCountChange (bool isInput, bool isAddingBuses, BusProperties& out)
 {
-    if (! isAddingBuses)
+    if (!isAddingBuses)
         return hostedPlugin->removeBus (isInput);
 
     const auto newIndex = hostedPlugin->getBusCount (isInput);
 
-    if (! hostedPlugin->addBus (isInput))
+    if (!hostedPlugin->addBus (isInput))
         return false;
 
     const auto* newBus = hostedPlugin->getBus (isInput, newIndex);
@@ -120,19 +127,52 @@ void WrapperProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, 
     hostedPlugin->processBlockBypassed (buffer, midi);
 }
 
-bool WrapperProcessor::canAddBus (bool isInput) const { return hostedPlugin->canAddBus (isInput); }
-bool WrapperProcessor::canRemoveBus (bool isInput) const { return hostedPlugin->canRemoveBus (isInput); }
-bool WrapperProcessor::supportsDoublePrecisionProcessing() const { return hostedPlugin->supportsDoublePrecisionProcessing(); }
-double WrapperProcessor::getTailLengthSeconds() const { return hostedPlugin->getTailLengthSeconds(); }
-bool WrapperProcessor::acceptsMidi() const { return hostedPlugin->acceptsMidi(); }
-bool WrapperProcessor::producesMidi() const { return hostedPlugin->producesMidi(); }
-bool WrapperProcessor::supportsMPE() const { return hostedPlugin->supportsMPE(); }
-bool WrapperProcessor::isMidiEffect() const { return hostedPlugin->isMidiEffect(); }
-void WrapperProcessor::reset() { hostedPlugin->reset(); }
+bool WrapperProcessor::canAddBus (bool isInput) const
+{
+    return hostedPlugin->canAddBus (isInput);
+}
+bool WrapperProcessor::canRemoveBus (bool isInput) const
+{
+    return hostedPlugin->canRemoveBus (isInput);
+}
+bool WrapperProcessor::supportsDoublePrecisionProcessing() const
+{
+    return hostedPlugin->supportsDoublePrecisionProcessing();
+}
+double WrapperProcessor::getTailLengthSeconds() const
+{
+    return hostedPlugin->getTailLengthSeconds();
+}
+bool WrapperProcessor::acceptsMidi() const
+{
+    return hostedPlugin->acceptsMidi();
+}
+bool WrapperProcessor::producesMidi() const
+{
+    return hostedPlugin->producesMidi();
+}
+bool WrapperProcessor::supportsMPE() const
+{
+    return hostedPlugin->supportsMPE();
+}
+bool WrapperProcessor::isMidiEffect() const
+{
+    return hostedPlugin->isMidiEffect();
+}
+void WrapperProcessor::reset()
+{
+    hostedPlugin->reset();
+}
 
 //==============================================================================
-juce::AudioProcessorEditor* WrapperProcessor::createEditor() { return hostedPlugin->createEditor(); }
-bool WrapperProcessor::hasEditor() const { return hostedPlugin->hasEditor(); }
+juce::AudioProcessorEditor* WrapperProcessor::createEditor()
+{
+    return hostedPlugin->createEditor();
+}
+bool WrapperProcessor::hasEditor() const
+{
+    return hostedPlugin->hasEditor();
+}
 
 //==============================================================================
 // The parameter calls go to the hosted instance's parameter objects: that is what its own
@@ -146,7 +186,10 @@ juce::AudioProcessorParameter* WrapperProcessor::hostedParameter (int index) con
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 JUCE_BEGIN_IGNORE_WARNINGS_MSVC (4996)
 
-int WrapperProcessor::getNumParameters() { return hostedPlugin->getParameters().size(); }
+int WrapperProcessor::getNumParameters()
+{
+    return hostedPlugin->getParameters().size();
+}
 
 const juce::String WrapperProcessor::getParameterName (int index)
 {
@@ -232,9 +275,18 @@ JUCE_END_IGNORE_WARNINGS_MSVC
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 //==============================================================================
-int WrapperProcessor::getNumPrograms() { return hostedPlugin->getNumPrograms(); }
-int WrapperProcessor::getCurrentProgram() { return hostedPlugin->getCurrentProgram(); }
-void WrapperProcessor::setCurrentProgram (int index) { hostedPlugin->setCurrentProgram (index); }
+int WrapperProcessor::getNumPrograms()
+{
+    return hostedPlugin->getNumPrograms();
+}
+int WrapperProcessor::getCurrentProgram()
+{
+    return hostedPlugin->getCurrentProgram();
+}
+void WrapperProcessor::setCurrentProgram (int index)
+{
+    hostedPlugin->setCurrentProgram (index);
+}
 const juce::String WrapperProcessor::getProgramName (int index)
 {
     auto name = hostedPlugin->getProgramName (index);
@@ -273,12 +325,12 @@ void WrapperProcessor::setStateInformation (const void* data, int sizeInBytes)
     // as it is. The hosted instance restores only images, so such bytes go to an instrument
     // that keeps its programs in chunks as its bank chunk (setChunkData does nothing for an
     // instrument without chunks, and then the bytes take the usual road).
-    if (! isVst2PresetImage (data, sizeInBytes))
+    if (!isVst2PresetImage (data, sizeInBytes))
     {
         if (juce::VSTPluginFormat::setChunkData (hostedPlugin.get(), data, sizeInBytes, false))
             return;
     }
-    else if (! isCompleteVst2PresetImage (data, sizeInBytes, hostedPlugin->getCurrentProgram()))
+    else if (!isCompleteVst2PresetImage (data, sizeInBytes, hostedPlugin->getCurrentProgram()))
     {
         // A truncated image: JUCE's VST2 hosting would read past its end. The instrument keeps
         // its settings, as it does for any other state it cannot take.

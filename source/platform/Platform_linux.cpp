@@ -10,8 +10,8 @@
 // - Error box: a modal JUCE alert window on JUCE's message thread when a display is
 //   reachable, and always one line on standard error.
 
-#include "Platform.h"
 #include "ErrorBoxLogLine.h"
+#include "Platform.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,7 +25,8 @@ namespace
 
 bool endsWith (const std::string& text, const std::string& ending)
 {
-    return text.size() >= ending.size() && text.compare (text.size() - ending.size(), ending.size(), ending) == 0;
+    return text.size() >= ending.size() &&
+           text.compare (text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 bool liesInBundleShape (const juce::File& library)
@@ -34,8 +35,8 @@ bool liesInBundleShape (const juce::File& library)
     const auto contentsFolder = architectureFolder.getParentDirectory();
     const auto bundleFolder = contentsFolder.getParentDirectory();
 
-    return architectureFolder.getFileName().endsWith ("-linux") && contentsFolder.getFileName() == "Contents"
-           && bundleFolder.getFileName().endsWith (".vst3");
+    return architectureFolder.getFileName().endsWith ("-linux") &&
+           contentsFolder.getFileName() == "Contents" && bundleFolder.getFileName().endsWith (".vst3");
 }
 
 juce::File getRegistryRoot()
@@ -77,7 +78,11 @@ public:
         const auto library = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 
         if (liesInBundleShape (library))
-            return library.getParentDirectory().getParentDirectory().getParentDirectory().getFileName().toStdString();
+            return library.getParentDirectory()
+                .getParentDirectory()
+                .getParentDirectory()
+                .getFileName()
+                .toStdString();
 
         auto name = library.getFileName().toStdString();
 
@@ -87,16 +92,17 @@ public:
         return name;
     }
 
-    std::optional<juce::MemoryBlock> readCurrentUserRegistryValue (const char* subKey, const char* valueName) override
+    std::optional<juce::MemoryBlock> readCurrentUserRegistryValue (const char* subKey,
+                                                                   const char* valueName) override
     {
         const auto key = getRegistryRoot().getChildFile (juce::String (subKey).replaceCharacter ('\\', '/'));
 
-        if (! key.isDirectory())
+        if (!key.isDirectory())
             return std::nullopt;
 
         juce::MemoryBlock value;
 
-        if (! key.getChildFile (valueName).loadFileAsData (value))
+        if (!key.getChildFile (valueName).loadFileAsData (value))
             return std::nullopt;
 
         return value;
@@ -127,7 +133,7 @@ public:
     {
         std::cerr << formatErrorBoxLogLine (title, text) << std::endl;
 
-        AlertRequest request { title, text };
+        AlertRequest request{title, text};
         juce::MessageManager::getInstance()->callFunctionOnMessageThread (showAlertOnMessageThread, &request);
     }
 };

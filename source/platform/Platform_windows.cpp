@@ -28,7 +28,8 @@ public:
         return lastBackslash == std::string::npos ? path : path.substr (lastBackslash + 1);
     }
 
-    std::optional<juce::MemoryBlock> readCurrentUserRegistryValue (const char* subKey, const char* valueName) override
+    std::optional<juce::MemoryBlock> readCurrentUserRegistryValue (const char* subKey,
+                                                                   const char* valueName) override
     {
         HKEY key = nullptr;
 
@@ -39,8 +40,8 @@ public:
         RegQueryValueExA (key, valueName, nullptr, nullptr, nullptr, &size);
 
         juce::MemoryBlock value (size, true);
-        const auto status = RegQueryValueExA (key, valueName, nullptr, nullptr,
-                                              static_cast<LPBYTE> (value.getData()), &size);
+        const auto status =
+            RegQueryValueExA (key, valueName, nullptr, nullptr, static_cast<LPBYTE> (value.getData()), &size);
         RegCloseKey (key);
 
         if (status != ERROR_SUCCESS)

@@ -18,7 +18,7 @@ constexpr int blockSize = 512;
 void renderThroughTheBridge (benchmark::State& state, const char* instrument)
 {
     TestInstallation installation;
-    installProduct (installation, { "Quillfrost", "QuillfrostX64.so" }, instrument);
+    installProduct (installation, {"Quillfrost", "QuillfrostX64.so"}, instrument);
     LoadedPlugin plugin (installation.installDeliverable (deliverableNamed ("Quillfrost"), "Quillfrost"));
 
     if (plugin.instance == nullptr)
@@ -39,7 +39,7 @@ void renderDirectly (benchmark::State& state, const char* instrument)
 {
     DirectVst2Instrument direct (instrument, 44100.0f, blockSize);
 
-    if (! direct.isLoaded())
+    if (!direct.isLoaded())
     {
         state.SkipWithError ("the instrument did not load");
         return;

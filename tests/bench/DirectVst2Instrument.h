@@ -18,13 +18,13 @@ class DirectVst2Instrument
 public:
     DirectVst2Instrument (const std::string& libraryPath, float sampleRate, int blockSize)
         : handle (dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL))
-        , left ((size_t) blockSize)
-        , right ((size_t) blockSize)
+        , left ((size_t)blockSize)
+        , right ((size_t)blockSize)
     {
         if (handle == nullptr)
             return;
 
-        using Entry = AEffect* (*) (audioMasterCallback);
+        using Entry = AEffect* (*)(audioMasterCallback);
         auto entry = reinterpret_cast<Entry> (dlsym (handle, "VSTPluginMain"));
         effect = entry != nullptr ? entry (hostCallback) : nullptr;
 
@@ -58,8 +58,8 @@ public:
 
     void processBlock()
     {
-        float* outputs[] = { left.data(), right.data() };
-        effect->processReplacing (effect, nullptr, outputs, (VstInt32) left.size());
+        float* outputs[] = {left.data(), right.data()};
+        effect->processReplacing (effect, nullptr, outputs, (VstInt32)left.size());
     }
 
 private:

@@ -15,8 +15,8 @@ extern "C"
 namespace
 {
 
-std::atomic<bool> counting { false };
-std::atomic<long> count { 0 };
+std::atomic<bool> counting{false};
+std::atomic<long> count{0};
 
 void noteAllocation()
 {
@@ -82,5 +82,8 @@ extern "C"
         return *result != nullptr || size == 0 ? 0 : 12 /* ENOMEM */;
     }
 
-    void free (void* pointer) { __libc_free (pointer); }
+    void free (void* pointer)
+    {
+        __libc_free (pointer);
+    }
 }

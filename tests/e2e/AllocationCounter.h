@@ -8,6 +8,6 @@ namespace shimbridge::test::allocations
 {
 
 void startCounting();
-long stopCounting();   // the number of allocations since startCounting()
+long stopCounting(); // the number of allocations since startCounting()
 
 } // namespace shimbridge::test::allocations

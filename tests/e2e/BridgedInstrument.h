@@ -5,6 +5,7 @@
 // the very library the bridge loaded.
 
 #include "EndToEnd.h"
+#include "StateBytes.h"
 #include "TestInstrumentProbe.h"
 
 #include <cstdint>
@@ -78,75 +79,5 @@ struct BridgedInstrument
     std::unique_ptr<LoadedPlugin> plugin;
     std::unique_ptr<TestInstrumentProbe> probe;
 };
-
-//==============================================================================
-// Bytes of stored states.
-
-inline void appendBigEndian (std::vector<std::uint8_t>& bytes, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back ((std::uint8_t) (value >> shift));
-}
-
-inline void appendText (std::vector<std::uint8_t>& bytes, const std::string& text)
-{
-    bytes.insert (bytes.end(), text.begin(), text.end());
-}
-
-inline void appendBytes (std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& more)
-{
-    bytes.insert (bytes.end(), more.begin(), more.end());
-}
-
-inline std::uint32_t bigEndianAt (const std::vector<std::uint8_t>& bytes, size_t offset)
-{
-    return ((std::uint32_t)bytes.at (offset) << 24) | ((std::uint32_t)bytes.at (offset + 1) << 16) |
-           ((std::uint32_t)bytes.at (offset + 2) << 8) | (std::uint32_t)bytes.at (offset + 3);
-}
-
-inline std::vector<std::uint8_t> slice (const std::vector<std::uint8_t>& bytes, size_t offset, size_t length)
-{
-    return {bytes.begin() + (std::ptrdiff_t)offset, bytes.begin() + (std::ptrdiff_t) (offset + length)};
-}
-
-inline std::string textAt (const std::vector<std::uint8_t>& bytes, size_t offset, size_t length)
-{
-    const auto part = slice (bytes, offset, length);
-    return {part.begin(), part.end()};
-}
-
-inline std::uint32_t fourCharCode (const char* code)
-{
-    return ((std::uint32_t) (unsigned char)code[0] << 24) | ((std::uint32_t) (unsigned char)code[1] << 16) |
-           ((std::uint32_t) (unsigned char)code[2] << 8) | (std::uint32_t) (unsigned char)code[3];
-}
-
-/** The 160-byte "CcnK"/"FBCh" bank header a VST2 host writes around a bank chunk, then the chunk. */
-inline std::vector<std::uint8_t> fbchBank (const std::vector<std::uint8_t>& chunk, std::uint32_t fxId,
-                                           std::uint32_t fxVersion, std::uint32_t numPrograms = 0)
-{
-    std::vector<std::uint8_t> bank { 'C', 'c', 'n', 'K' };
-    appendBigEndian (bank, (std::uint32_t) (152 + chunk.size()));
-    appendText (bank, "FBCh");
-    appendBigEndian (bank, 2);
-    appendBigEndian (bank, fxId);
-    appendBigEndian (bank, fxVersion);
-    appendBigEndian (bank, numPrograms);
-    bank.resize (bank.size() + 128, 0);
-    appendBigEndian (bank, (std::uint32_t)chunk.size());
-    appendBytes (bank, chunk);
-    return bank;
-}
-
-/** A "VstW" header (version 1 and the given bypass word) in front of a bank. */
-inline std::vector<std::uint8_t> vstwBlock (const std::vector<std::uint8_t>& bank, bool bypassed = false)
-{
-    std::vector<std::uint8_t> bytes { 'V', 's', 't', 'W' };
-    appendBigEndian (bytes, 8);
-    appendBigEndian (bytes, 1);
-    appendBigEndian (bytes, bypassed ? 1 : 0);
-    appendBytes (bytes, bank);
-    return bytes;
-}
 
 } // namespace shimbridge::test

@@ -14,7 +14,7 @@ namespace
 TEST (Editor, OpensClosesAndReopensAnyNumberOfTimes)
 {
     TestInstallation installation;
-    const auto library = installProduct (installation, { "Quillfrost", "QuillfrostX64.so" },
+    const auto library = installProduct (installation, {"Quillfrost", "QuillfrostX64.so"},
                                          TestInstrumentPaths::testSynthEditor);
     LoadedPlugin plugin (installation.installDeliverable (deliverableNamed ("Quillfrost"), "Quillfrost"));
     ASSERT_NE (plugin.instance, nullptr);
@@ -35,7 +35,7 @@ TEST (Editor, OpensClosesAndReopensAnyNumberOfTimes)
 TEST (Editor, NoViewForAnInstrumentWithoutEditor)
 {
     TestInstallation installation;
-    installProduct (installation, { "Quillfrost", "QuillfrostX64.so" });
+    installProduct (installation, {"Quillfrost", "QuillfrostX64.so"});
     LoadedPlugin plugin (installation.installDeliverable (deliverableNamed ("Quillfrost"), "Quillfrost"));
     ASSERT_NE (plugin.instance, nullptr);
     EXPECT_FALSE (plugin.instance->createView());

@@ -50,7 +50,10 @@ struct DeliverableProduct
     ProductLibrary library;
 };
 
-inline std::ostream& operator<< (std::ostream& os, const DeliverableProduct& p) { return os << p.pluginName; }
+inline std::ostream& operator<< (std::ostream& os, const DeliverableProduct& p)
+{
+    return os << p.pluginName;
+}
 
 // clang-format off
 inline const std::array<DeliverableProduct, 5> deliverableProducts {{
@@ -117,12 +120,13 @@ struct LoadedPlugin
 };
 
 /** Creates an instance of an installed bundle and returns the error boxes it showed. */
-inline std::vector<LoggedBox> boxesWhileCreating (const juce::File& bundle, std::unique_ptr<LoadedPlugin>& loaded)
+inline std::vector<LoggedBox> boxesWhileCreating (const juce::File& bundle,
+                                                  std::unique_ptr<LoadedPlugin>& loaded)
 {
     ::testing::internal::CaptureStderr();
     loaded = std::make_unique<LoadedPlugin> (bundle);
     const auto captured = ::testing::internal::GetCapturedStderr();
-    std::cerr << captured;   // still visible, for whoever reads the test's output
+    std::cerr << captured; // still visible, for whoever reads the test's output
     return parseErrorBoxLines (captured);
 }
 

@@ -23,13 +23,13 @@ using shimbridge::testhost::Vst3Module;
 namespace
 {
 
-constexpr std::chrono::seconds boxTimeout { 10 };
+constexpr std::chrono::seconds boxTimeout{10};
 
-#define SKIP_WITHOUT_XVFB_ELSE_GET(display)                                                                            \
-    if (! XvfbDisplay::isInstalled())                                                                                  \
-        GTEST_SKIP() << "Xvfb is not installed";                                                                       \
-    std::string displayError;                                                                                          \
-    auto* display = XvfbDisplay::get (displayError);                                                                   \
+#define SKIP_WITHOUT_XVFB_ELSE_GET(display)                                                                  \
+    if (!XvfbDisplay::isInstalled())                                                                         \
+        GTEST_SKIP() << "Xvfb is not installed";                                                             \
+    std::string displayError;                                                                                \
+    auto* display = XvfbDisplay::get (displayError);                                                         \
     ASSERT_NE (display, nullptr) << displayError
 
 /** Ends a test that waits for a box it cannot close: stopping the X server breaks every
@@ -52,7 +52,10 @@ struct DisplayCase
     bool plays;
 };
 
-std::ostream& operator<< (std::ostream& os, const DisplayCase& c) { return os << c.what; }
+std::ostream& operator<< (std::ostream& os, const DisplayCase& c)
+{
+    return os << c.what;
+}
 
 class BoxesOnDisplay : public ::testing::TestWithParam<DisplayCase>
 {
@@ -79,14 +82,15 @@ TEST_P (BoxesOnDisplay, EachBoxIsAWindowTheCreatingThreadWaitsForUntilTheUserClo
     TestInstallation installation;
     c.setUp (installation);
     std::string error;
-    auto module = Vst3Module::load (installation.installDeliverable (deliverableNamed ("Quillfrost"), "quillfrost")
-                                        .getFullPathName()
-                                        .toStdString(),
-                                    error);
+    auto module =
+        Vst3Module::load (installation.installDeliverable (deliverableNamed ("Quillfrost"), "quillfrost")
+                              .getFullPathName()
+                              .toStdString(),
+                          error);
     ASSERT_NE (module, nullptr) << error;
 
     ::testing::internal::CaptureStderr();
-    std::atomic<bool> returned { false };
+    std::atomic<bool> returned{false};
     auto creation = std::async (std::launch::async,
                                 [&]
                                 {
@@ -102,7 +106,7 @@ TEST_P (BoxesOnDisplay, EachBoxIsAWindowTheCreatingThreadWaitsForUntilTheUserClo
         SCOPED_TRACE ("box " + box.title + ": " + box.text);
         const auto window = display->waitForWindowCaptioned (box.title, boxTimeout, previous);
 
-        if (! window)
+        if (!window)
             giveUp (*display, "no window captioned \"" + box.title + "\" came up");
 
         EXPECT_EQ (display->processIdOf (*window), static_cast<long> (::getpid()));
@@ -115,7 +119,7 @@ TEST_P (BoxesOnDisplay, EachBoxIsAWindowTheCreatingThreadWaitsForUntilTheUserClo
 
         display->clickAndPressReturn (*window);
 
-        if (! display->waitUntilGone (*window, boxTimeout))
+        if (!display->waitUntilGone (*window, boxTimeout))
             giveUp (*display, "Return did not close the box \"" + box.title + "\"");
 
         previous = *window;
@@ -134,7 +138,7 @@ TEST_P (BoxesOnDisplay, EachBoxIsAWindowTheCreatingThreadWaitsForUntilTheUserClo
         EXPECT_EQ (renderedRms (*instance), 0.0);
 }
 
-const LoggedBox unrecognisedName { boxes::unrecognisedNameTitle, "quillfrost" };
+const LoggedBox unrecognisedName{boxes::unrecognisedNameTitle, "quillfrost"};
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P (Cases, BoxesOnDisplay, ::testing::Values (
@@ -167,14 +171,20 @@ struct SeenAlert
 class AlertInspector final : private juce::Timer
 {
 public:
-    AlertInspector (XvfbDisplay& d, const std::atomic<bool>& r) : display (d), callerReturned (r) { startTimer (50); }
+    AlertInspector (XvfbDisplay& d, const std::atomic<bool>& r)
+        : display (d)
+        , callerReturned (r)
+    {
+        startTimer (50);
+    }
 
     std::optional<SeenAlert> seen;
 
 private:
     void timerCallback() override
     {
-        auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        auto* alert = dynamic_cast<juce::AlertWindow*> (
+            juce::ModalComponentManager::getInstance()->getModalComponent (0));
 
         if (alert == nullptr || display.windowsCaptioned (alert->getName().toStdString()).empty())
             return;
@@ -188,7 +198,7 @@ private:
                 s.buttons.add (button->getButtonText());
 
         s.modal = alert->isCurrentlyModal();
-        s.callerWaiting = ! callerReturned.load();
+        s.callerWaiting = !callerReturned.load();
         s.windowsWithTheTitle = display.windowsCaptioned (alert->getName().toStdString()).size();
         seen = s;
 
@@ -206,7 +216,7 @@ TEST (ErrorBoxOnDisplay, IsAModalInformationAlertWithOneOkButtonOnTheMessageThre
     ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
 
     const juce::String title (boxes::missingLibraryTitle), text (boxes::missingLibraryText);
-    std::atomic<bool> returned { false };
+    std::atomic<bool> returned{false};
     AlertInspector inspector (*display, returned);
 
     ::testing::internal::CaptureStderr();
@@ -217,15 +227,16 @@ TEST (ErrorBoxOnDisplay, IsAModalInformationAlertWithOneOkButtonOnTheMessageThre
             returned = true;
         });
 
-    for (const auto deadline = std::chrono::steady_clock::now() + boxTimeout; ! returned && std::chrono::steady_clock::now() < deadline;)
+    for (const auto deadline = std::chrono::steady_clock::now() + boxTimeout;
+         !returned && std::chrono::steady_clock::now() < deadline;)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-    if (! returned)
+    if (!returned)
         giveUp (*display, "the box did not come up and go");
 
     caller.join();
     EXPECT_EQ (parseErrorBoxLines (::testing::internal::GetCapturedStderr()),
-               (std::vector<LoggedBox> { { title.toStdString(), text.toStdString() } }));
+               (std::vector<LoggedBox>{{title.toStdString(), text.toStdString()}}));
 
     ASSERT_TRUE (inspector.seen.has_value()) << "no alert window on the display";
     EXPECT_EQ (inspector.seen->name, title);

@@ -11,13 +11,16 @@ using namespace shimbridge::test;
 namespace
 {
 
-const LoggedBox missingRegistry { boxes::missingRegistryTitle, boxes::missingRegistryText };
-const LoggedBox missingLibrary { boxes::missingLibraryTitle, boxes::missingLibraryText };
-const LoggedBox creationFailed { boxes::creationFailedTitle, boxes::creationFailedText };
+const LoggedBox missingRegistry{boxes::missingRegistryTitle, boxes::missingRegistryText};
+const LoggedBox missingLibrary{boxes::missingLibraryTitle, boxes::missingLibraryText};
+const LoggedBox creationFailed{boxes::creationFailedTitle, boxes::creationFailedText};
 
-LoggedBox unrecognisedName (const std::string& derivedName) { return { boxes::unrecognisedNameTitle, derivedName }; }
+LoggedBox unrecognisedName (const std::string& derivedName)
+{
+    return {boxes::unrecognisedNameTitle, derivedName};
+}
 
-const ProductLibrary quillfrost { "Quillfrost", "QuillfrostX64.so" };
+const ProductLibrary quillfrost{"Quillfrost", "QuillfrostX64.so"};
 
 struct BoxCase
 {
@@ -28,7 +31,10 @@ struct BoxCase
     bool plays;
 };
 
-std::ostream& operator<< (std::ostream& os, const BoxCase& c) { return os << c.what; }
+std::ostream& operator<< (std::ostream& os, const BoxCase& c)
+{
+    return os << c.what;
+}
 
 class CreationReports : public ::testing::TestWithParam<BoxCase>
 {
@@ -39,7 +45,8 @@ TEST_P (CreationReports, TheBoxesThatApplyThenPlaysOrStaysSilent)
     const auto& c = GetParam();
     TestInstallation installation;
     c.setUp (installation);
-    const auto bundle = installation.installDeliverable (deliverableNamed ("Quillfrost"), juce::String::fromUTF8 (c.installedAs));
+    const auto bundle = installation.installDeliverable (deliverableNamed ("Quillfrost"),
+                                                         juce::String::fromUTF8 (c.installedAs));
 
     std::unique_ptr<LoadedPlugin> plugin;
     EXPECT_EQ (boxesWhileCreating (bundle, plugin), c.expectedBoxes);
@@ -102,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, CreationReports, ::testing::Values (
 TEST (RenamedDeliverable, LoadsTheOtherProductButKeepsItsOwnNameAndIds)
 {
     TestInstallation installation;
-    const auto library = installProduct (installation, { "Mordan", "MordanDemoX64.so" });
+    const auto library = installProduct (installation, {"Mordan", "MordanDemoX64.so"});
     const auto bundle = installation.installDeliverable (deliverableNamed ("Vintrel"), "Mordan Demo");
 
     std::unique_ptr<LoadedPlugin> plugin;
@@ -122,7 +129,8 @@ TEST (RepeatedCreation, EachInstanceLooksAgainAndUsesAValueWrittenMeanwhile)
     const auto bundle = installation.installDeliverable (deliverableNamed ("Quillfrost"), "Quillfrost");
 
     std::unique_ptr<LoadedPlugin> first;
-    EXPECT_EQ (boxesWhileCreating (bundle, first), (std::vector<LoggedBox> { missingRegistry, missingLibrary, creationFailed }));
+    EXPECT_EQ (boxesWhileCreating (bundle, first),
+               (std::vector<LoggedBox>{missingRegistry, missingLibrary, creationFailed}));
 
     installation.writeRegistryPath ("Quillfrost", installation.productFolderPath ("Quillfrost"));
 
@@ -151,9 +159,10 @@ TEST (MissingInstrument, AProjectSavedAgainLosesNothing)
         projectState = savedState (*plugin.instance);
     }
 
-    TestInstallation installation;   // the instrument is gone now
+    TestInstallation installation; // the instrument is gone now
     std::unique_ptr<LoadedPlugin> plugin;
-    boxesWhileCreating (installation.installDeliverable (deliverableNamed ("Quillfrost"), "Quillfrost"), plugin);
+    boxesWhileCreating (installation.installDeliverable (deliverableNamed ("Quillfrost"), "Quillfrost"),
+                        plugin);
     ASSERT_NE (plugin->instance, nullptr);
 
     auto restore = shimbridge::testhost::MemoryStream::create (projectState);

@@ -17,11 +17,14 @@ namespace
 struct IdentityCase
 {
     const char* pluginName;
-    const char* componentId;    // 32 hex digits, bytes in memory order (Linux keeps text order)
+    const char* componentId; // 32 hex digits, bytes in memory order (Linux keeps text order)
     const char* controllerId;
 };
 
-std::ostream& operator<< (std::ostream& os, const IdentityCase& c) { return os << c.pluginName; }
+std::ostream& operator<< (std::ostream& os, const IdentityCase& c)
+{
+    return os << c.pluginName;
+}
 
 class DeliverableIdentity : public ::testing::TestWithParam<IdentityCase>
 {
@@ -62,8 +65,8 @@ TEST_P (DeliverableIdentity, FactoryAndClassRecordsCarryTheBuildSettings)
     EXPECT_EQ (factory.flags, 16);
 
     ASSERT_EQ (module->classes().size(), 2u);
-    const std::pair<const char*, const char*> expected[] = { { "Audio Module Class", c.componentId },
-                                                             { "Component Controller Class", c.controllerId } };
+    const std::pair<const char*, const char*> expected[] = {{"Audio Module Class", c.componentId},
+                                                            {"Component Controller Class", c.controllerId}};
 
     for (size_t i = 0; i < 2; ++i)
     {
@@ -71,7 +74,7 @@ TEST_P (DeliverableIdentity, FactoryAndClassRecordsCarryTheBuildSettings)
         const auto& record = module->classes()[i];
         expectClassRecord (record.info, expected[i].first, c, expected[i].second);
 
-        for (const auto& extended : { record.info2, record.infoW })
+        for (const auto& extended : {record.info2, record.infoW})
         {
             ASSERT_TRUE (extended.has_value());
             expectClassRecord (*extended, expected[i].first, c, expected[i].second);
@@ -104,7 +107,8 @@ struct RawModule
         {
             moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
             moduleExit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit"));
-            getPluginFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (dlsym (handle, "GetPluginFactory"));
+            getPluginFactory =
+                reinterpret_cast<Steinberg::IPluginFactory* (*)()> (dlsym (handle, "GetPluginFactory"));
             moduleEntry (handle);
         }
     }
@@ -126,8 +130,9 @@ struct RawModule
 
 std::string nameOfClass (Steinberg::IPluginFactory& factory, int index)
 {
-    Steinberg::PClassInfo info {};
-    return factory.getClassInfo (index, &info) == Steinberg::kResultOk ? std::string (info.name) : std::string ("?");
+    Steinberg::PClassInfo info{};
+    return factory.getClassInfo (index, &info) == Steinberg::kResultOk ? std::string (info.name)
+                                                                       : std::string ("?");
 }
 
 TEST (SharedFactory, IsSharedUntilItsLastReferenceGoesAndThenMadeAgain)
@@ -157,12 +162,14 @@ TEST (SharedFactory, CreateInstanceOfAnUnknownClassAnswersNoInterface)
 {
     TestInstallation installation;
     std::string error;
-    const auto module = Vst3Module::load (
-        installation.installDeliverable (deliverableNamed ("Quillfrost"), "Quillfrost").getFullPathName().toStdString(),
-        error);
+    const auto module =
+        Vst3Module::load (installation.installDeliverable (deliverableNamed ("Quillfrost"), "Quillfrost")
+                              .getFullPathName()
+                              .toStdString(),
+                          error);
     ASSERT_NE (module, nullptr) << error;
 
-    Steinberg::TUID unknown = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+    Steinberg::TUID unknown = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     void* object = reinterpret_cast<void*> (0x1);
     EXPECT_EQ (module->factory()->createInstance (unknown, Steinberg::Vst::IComponent_iid, &object),
                Steinberg::kNoInterface);

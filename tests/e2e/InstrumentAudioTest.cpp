@@ -33,12 +33,12 @@ TEST_P (DeliverablePlaysItsProduct, RendersTheInstrumentsAudio)
 }
 
 INSTANTIATE_TEST_SUITE_P (Builds, DeliverablePlaysItsProduct, ::testing::ValuesIn (deliverableProducts),
-                         [] (const auto& nameOf) { return testNameOf (nameOf.param.pluginName); });
+                          [] (const auto& nameOf) { return testNameOf (nameOf.param.pluginName); });
 
 TEST (InstalledModule, AModuleOutsideABundleTakesItsOwnFileName)
 {
     TestInstallation installation;
-    installProduct (installation, { "VintrelX", "VintrelX64demo.so" });
+    installProduct (installation, {"VintrelX", "VintrelX64demo.so"});
     const auto bare = installation.getRoot().getChildFile ("Vintrel Demo.so");
     juce::File (deliverableNamed ("Vintrel").builtModule).copyFileTo (bare);
 

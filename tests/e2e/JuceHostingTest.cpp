@@ -48,6 +48,6 @@ TEST_P (LoadedByJuce, DescribesAndPlaysTheDeliverable)
 }
 
 INSTANTIATE_TEST_SUITE_P (Builds, LoadedByJuce, ::testing::ValuesIn (deliverableProducts),
-                         [] (const auto& nameOf) { return testNameOf (nameOf.param.pluginName); });
+                          [] (const auto& nameOf) { return testNameOf (nameOf.param.pluginName); });
 
 } // namespace

@@ -17,8 +17,6 @@ using namespace shimbridge::test;
 namespace
 {
 
-using Bytes = std::vector<std::uint8_t>;
-
 constexpr size_t headerBytes = 16 + 160; // "VstW" header and the bank around the instrument's state
 constexpr size_t trailerBytes = 60;
 
@@ -30,24 +28,6 @@ bool juceReadsOutside (const Bytes& bytes)
 Bytes firstBytes (const Bytes& bytes, size_t length)
 {
     return slice (bytes, 0, length);
-}
-
-void setBigEndianAt (Bytes& bytes, size_t offset, std::uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i)
-        bytes.at (offset + i) = (std::uint8_t) (value >> (24 - 8 * i));
-}
-
-void setLittleEndianAt (Bytes& bytes, size_t offset, std::uint64_t value, size_t numBytes)
-{
-    for (size_t i = 0; i < numBytes; ++i)
-        bytes.at (offset + i) = (std::uint8_t) (value >> (8 * i));
-}
-
-void appendLittleEndian (Bytes& bytes, std::uint64_t value, size_t numBytes)
-{
-    bytes.resize (bytes.size() + numBytes);
-    setLittleEndianAt (bytes, bytes.size() - numBytes, value, numBytes);
 }
 
 /** The length of the instrument's own state inside a stored state (without the trailer). */
@@ -77,21 +57,10 @@ Bytes withTrailerTree (const Bytes& stored, const Bytes& tree)
     return bytes;
 }
 
-/** A .vstpreset file holding the state as its "Comp" chunk. */
+/** A .vstpreset file holding the state as its "Comp" chunk (its data at byte 48). */
 Bytes vstPreset (const Bytes& state)
 {
-    Bytes bytes;
-    appendText (bytes, "VST3");
-    appendLittleEndian (bytes, 1, 4);
-    appendText (bytes, std::string (32, '0')); // the class id; JUCE does not read it
-    appendLittleEndian (bytes, 48 + state.size(), 8);
-    appendBytes (bytes, state);
-    appendText (bytes, "List");
-    appendLittleEndian (bytes, 1, 4);
-    appendText (bytes, "Comp");
-    appendLittleEndian (bytes, 48, 8);
-    appendLittleEndian (bytes, state.size(), 8);
-    return bytes;
+    return vst3PresetFile ({{"Comp", state}});
 }
 
 constexpr size_t presetListOffset = 40;

@@ -252,7 +252,8 @@ TEST (ManyOutputs, ARealInstrumentWithUndescribedPinsGivesOneBusPerSide)
         GTEST_SKIP() << "lsp-plugins-vst is not installed (tools/setup-debian.sh installs it)";
 
     TestInstallation installation;
-    installProduct (installation, {"Quillfrost", "QuillfrostX64.so"}, lspSampler.getFullPathName().toRawUTF8());
+    installProduct (installation, {"Quillfrost", "QuillfrostX64.so"},
+                    lspSampler.getFullPathName().toRawUTF8());
     LoadedPlugin plugin (installation.installDeliverable (deliverableNamed ("Quillfrost"), "Quillfrost"));
     ASSERT_NE (plugin.instance, nullptr);
     auto& instance = *plugin.instance;

@@ -13,16 +13,17 @@ struct PlayingPlugin
 {
     PlayingPlugin()
     {
-        installProduct (installation, { "Quillfrost", "QuillfrostX64.so" });
-        plugin = std::make_unique<LoadedPlugin> (installation.installDeliverable (deliverableNamed ("Quillfrost"), "Quillfrost"));
+        installProduct (installation, {"Quillfrost", "QuillfrostX64.so"});
+        plugin = std::make_unique<LoadedPlugin> (
+            installation.installDeliverable (deliverableNamed ("Quillfrost"), "Quillfrost"));
     }
 
     TestInstallation installation;
     std::unique_ptr<LoadedPlugin> plugin;
 };
 
-long allocationsWhileProcessing (shimbridge::testhost::Vst3Instance& instance, const shimbridge::testhost::BlockOptions& block,
-                                 int blocks)
+long allocationsWhileProcessing (shimbridge::testhost::Vst3Instance& instance,
+                                 const shimbridge::testhost::BlockOptions& block, int blocks)
 {
     allocations::startCounting();
 
@@ -60,12 +61,11 @@ TEST (AudioThread, AllocatesNothingForParameterAndControllerChanges)
     ASSERT_EQ (plugin.instance->parameterInfo (0, level), Steinberg::kResultOk);
     ASSERT_EQ (plugin.instance->parameterInfo (4, controller), Steinberg::kResultOk);
 
-    const shimbridge::testhost::ParameterPoint changes[] = { { level.id, 0, 0.75 },
-                                                             { level.id, 100, 0.5 },
-                                                             { controller.id, 64, 0.25 } };
-    const shimbridge::testhost::BlockOptions block { 0, changes, 3, shimbridge::testhost::Transport::playing };
+    const shimbridge::testhost::ParameterPoint changes[] = {
+        {level.id, 0, 0.75}, {level.id, 100, 0.5}, {controller.id, 64, 0.25}};
+    const shimbridge::testhost::BlockOptions block{0, changes, 3, shimbridge::testhost::Transport::playing};
     plugin.render (4);
-    allocationsWhileProcessing (*plugin.instance, block, 4);   // the first changes may size JUCE's queues
+    allocationsWhileProcessing (*plugin.instance, block, 4); // the first changes may size JUCE's queues
 
     EXPECT_EQ (allocationsWhileProcessing (*plugin.instance, block, 200), 0);
 }
@@ -92,7 +92,7 @@ TEST (AudioThread, AllocatesNothingAfterABlockSizeChangeOrAReactivation)
         ASSERT_EQ (instance.setProcessing (true), Steinberg::kResultOk);
     };
 
-    const shimbridge::testhost::ProcessingOptions largerBlocks { 48000.0, 2048 };
+    const shimbridge::testhost::ProcessingOptions largerBlocks{48000.0, 2048};
     reactivate (&largerBlocks);
     EXPECT_EQ (allocationsWhileProcessing (instance, {}, 100), 0);
     EXPECT_EQ (instance.lastBlockSize(), 2048);

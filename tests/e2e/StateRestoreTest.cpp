@@ -20,25 +20,11 @@ using Steinberg::kResultTrue;
 namespace
 {
 
-using Bytes = std::vector<std::uint8_t>;
-
-//==============================================================================
-// Bytes.
-
-void setBigEndianAt (Bytes& bytes, size_t offset, std::uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i)
-        bytes.at (offset + i) = (std::uint8_t) (value >> (24 - 8 * i));
-}
-
-void appendLittleEndian (Bytes& bytes, std::uint64_t value, size_t numBytes)
-{
-    for (size_t i = 0; i < numBytes; ++i)
-        bytes.push_back ((std::uint8_t) (value >> (8 * i)));
-}
-
 constexpr size_t vstwHeaderBytes = 16;
 constexpr size_t trailerBytes = 60;
+
+// Quillfrost's component class id as a .vstpreset file names it (32 hex digits).
+const std::string quillfrostClassId = "5653544D3351467175696C6C66726F73";
 
 /** A stored state without its Bypass trailer, the bank's two lengths made to match. */
 Bytes withoutTrailer (Bytes state)
@@ -47,50 +33,6 @@ Bytes withoutTrailer (Bytes state)
     setBigEndianAt (state, 20, bigEndianAt (state, 20) - (std::uint32_t)trailerBytes);   // bank size
     setBigEndianAt (state, 172, bigEndianAt (state, 172) - (std::uint32_t)trailerBytes); // data size
     return state;
-}
-
-struct PresetChunk
-{
-    const char* id;
-    Bytes data;
-};
-
-/** A VST3 preset file: "VST3", version 1, Quillfrost's component class id as 32 hex digits and
-    the offset of the chunk list; the chunks' data, in reverse list order (so that the list's
-    order, not the data's, decides); then the list: "List", the count, and per chunk its id,
-    offset and size. Numbers are little-endian. */
-Bytes vst3PresetFile (const std::vector<PresetChunk>& chunks)
-{
-    Bytes file{'V', 'S', 'T', '3'};
-    appendLittleEndian (file, 1, 4);
-    appendText (file, "5653544D3351467175696C6C66726F73");
-    const auto listOffsetAt = file.size();
-    appendLittleEndian (file, 0, 8);
-
-    std::vector<size_t> offsets (chunks.size());
-
-    for (auto i = chunks.size(); i-- > 0;)
-    {
-        offsets[i] = file.size();
-        appendBytes (file, chunks[i].data);
-    }
-
-    const auto listOffset = file.size();
-
-    for (size_t i = 0; i < 8; ++i)
-        file[listOffsetAt + i] = (std::uint8_t) (listOffset >> (8 * i));
-
-    appendText (file, "List");
-    appendLittleEndian (file, chunks.size(), 4);
-
-    for (size_t i = 0; i < chunks.size(); ++i)
-    {
-        appendText (file, chunks[i].id);
-        appendLittleEndian (file, offsets[i], 8);
-        appendLittleEndian (file, chunks[i].data.size(), 8);
-    }
-
-    return file;
 }
 
 //==============================================================================
@@ -219,12 +161,12 @@ TEST (StateRestore, EachFormOfAStoredStateAsAHostSeesIt)
           [] (const Bytes& s) { return slice (withoutTrailer (s), vstwHeaderBytes, s.size() - vstwHeaderBytes - trailerBytes); },
           {}, { kResultTrue, restored, asBefore } },
         { "VST3 preset file: the Comp chunk is loaded, the Cont chunk is not",
-          [] (const Bytes& s) { return vst3PresetFile ({ { "Comp", s }, { "Cont", stateStoredBy ("Quillfrost", { 0.5, true }) } }); },
+          [] (const Bytes& s) { return vst3PresetFile ({ { "Comp", s }, { "Cont", stateStoredBy ("Quillfrost", { 0.5, true }) } }, quillfrostClassId); },
           {}, { kResultTrue, restored, saved } },
         { "VST3 preset file with two Comp chunks: both loaded, in list order",
           // The first switches Bypass off through its trailer; the second, without a trailer, sets Level last.
           [] (const Bytes& s) { return vst3PresetFile ({ { "Comp", stateStoredBy ("Quillfrost", { 0.5, false }) },
-                                                         { "Comp", withoutTrailer (s) } }); },
+                                                         { "Comp", withoutTrailer (s) } }, quillfrostClassId); },
           {}, { kResultTrue, restored, false } },
 
         // Bytes that are no stored state are handed to the instrument as they are, which ignores
@@ -285,23 +227,6 @@ TEST (StateRestore, EachFormOfAStoredStateAsAHostSeesIt)
 constexpr Steinberg::Vst::ParamID chunkInstrumentBypassId = 2;
 
 /** TestSynthChunks's bank chunk: program 1, Level 0.3, Pitch 0.6 (tests/fixtures/README.md). */
-Bytes chunkInstrumentBankChunk()
-{
-    Bytes chunk{'T', 'I', 'b', 'k'};
-
-    for (const std::uint32_t word : {1u, 1u, 2u})
-        appendLittleEndian (chunk, word, 4);
-
-    for (const float value : {0.3f, 0.6f})
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &value, 4);
-        appendLittleEndian (chunk, bits, 4);
-    }
-
-    return chunk;
-}
-
 struct ChunkSeen
 {
     Steinberg::tresult result;
@@ -341,7 +266,7 @@ TEST (StateRestoreChunks, BytesThatAreNoStoredStateReachTheInstrumentAsItsBankCh
     const auto stored = []
     {
         BridgedInstrument saver (TestInstrumentPaths::testSynthChunks);
-        saver.restore (chunkInstrumentBankChunk());
+        saver.restore (testInstrumentBankChunk (1, 0.3f, 0.6f));
         return saver.storedState();
     }();
     ASSERT_EQ (stored.size(), 16u + 160u + 160u + 24u + trailerBytes);
@@ -350,10 +275,10 @@ TEST (StateRestoreChunks, BytesThatAreNoStoredStateReachTheInstrumentAsItsBankCh
     // clang-format off
     const ChunkCase cases[] {
         { "its own bank chunk, as a VST2 project holds it",
-          [] (const Bytes&) { return chunkInstrumentBankChunk(); },
+          [] (const Bytes&) { return testInstrumentBankChunk (1, 0.3f, 0.6f); },
           {}, kResultTrue, { "setChunk bank 24" }, true, true },
         { "its own bank chunk and a Bypass trailer: the trailer is taken off and counts",
-          [&] (const Bytes&) { auto b = chunkInstrumentBankChunk(); appendBytes (b, trailer); return b; },
+          [&] (const Bytes&) { auto b = testInstrumentBankChunk (1, 0.3f, 0.6f); appendBytes (b, trailer); return b; },
           {}, kResultTrue, { "setChunk bank 24" }, true, false },
         { "neither VstW, CcnK nor VST3",
           [] (const Bytes&) { Bytes b; appendText (b, std::string (64, 'x')); return b; },

@@ -90,31 +90,6 @@ TEST (StoredState, StoreRestoreStoreGivesTheSameBytesAndTheSettingsBack)
 }
 
 //==============================================================================
-/** TestSynthChunks's own bank chunk (tests/fixtures/README.md). */
-std::vector<std::uint8_t> testInstrumentBankChunk (std::uint32_t program, float level, float pitch)
-{
-    std::vector<std::uint8_t> chunk{'T', 'I', 'b', 'k'};
-
-    const auto appendLittleEndian = [&chunk] (std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            chunk.push_back ((std::uint8_t) (v >> (8 * i)));
-    };
-
-    appendLittleEndian (1);
-    appendLittleEndian (program);
-    appendLittleEndian (2);
-
-    for (const float value : {level, pitch})
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &value, 4);
-        appendLittleEndian (bits);
-    }
-
-    return chunk;
-}
-
 TEST (Vst2Project, TheInstrumentsOwnChunkFromAVst2HostBringsItsSettingsBack)
 {
     BridgedInstrument bridged (TestInstrumentPaths::testSynthChunks);

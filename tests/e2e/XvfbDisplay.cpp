@@ -50,8 +50,9 @@ std::optional<std::string> readDisplayNumber (int fd, std::chrono::milliseconds 
 
     while (std::chrono::steady_clock::now() < deadline)
     {
-        pollfd request { fd, POLLIN, 0 };
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+        pollfd request{fd, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (
+            deadline - std::chrono::steady_clock::now());
 
         if (::poll (&request, 1, static_cast<int> (std::max<long long> (left.count(), 0))) <= 0)
             break;
@@ -72,13 +73,19 @@ std::optional<std::string> readDisplayNumber (int fd, std::chrono::milliseconds 
 
 // Xlib's default handler ends the process on any error; a window that closes while we look at
 // it is no error of the test's.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
 
-constexpr std::chrono::milliseconds pollInterval { 20 };
+constexpr std::chrono::milliseconds pollInterval{20};
 
 } // namespace
 
-bool XvfbDisplay::isInstalled() { return ! findXvfb().empty(); }
+bool XvfbDisplay::isInstalled()
+{
+    return !findXvfb().empty();
+}
 
 XvfbDisplay* XvfbDisplay::get (std::string& error)
 {
@@ -100,7 +107,7 @@ XvfbDisplay* XvfbDisplay::get (std::string& error)
 bool XvfbDisplay::start (std::string& error)
 {
     const auto server = findXvfb();
-    std::array<int, 2> pipeEnds {};
+    std::array<int, 2> pipeEnds{};
 
     if (server.empty() || ::pipe2 (pipeEnds.data(), O_CLOEXEC) != 0)
     {
@@ -110,8 +117,9 @@ bool XvfbDisplay::start (std::string& error)
 
     // Everything the child needs is made before fork: it may only make async-signal-safe calls.
     const auto writeEnd = std::to_string (pipeEnds[1]);
-    std::array<const char*, 11> arguments { server.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0", "1024x768x24",
-                                            "-nolisten", "tcp", "-noreset", nullptr };
+    std::array<const char*, 11> arguments{
+        server.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0", "1024x768x24",
+        "-nolisten",    "tcp",        "-noreset",       nullptr};
     const auto parent = ::getpid();
 
     serverProcess = ::fork();
@@ -133,7 +141,8 @@ bool XvfbDisplay::start (std::string& error)
     }
 
     ::close (pipeEnds[1]);
-    const auto number = serverProcess > 0 ? readDisplayNumber (pipeEnds[0], std::chrono::seconds (15)) : std::nullopt;
+    const auto number =
+        serverProcess > 0 ? readDisplayNumber (pipeEnds[0], std::chrono::seconds (15)) : std::nullopt;
     ::close (pipeEnds[0]);
 
     if (number)
@@ -151,7 +160,7 @@ bool XvfbDisplay::start (std::string& error)
 
     int event = 0, errorBase = 0, major = 0, minor = 0;
 
-    if (! XTestQueryExtension (connection, &event, &errorBase, &major, &minor))
+    if (!XTestQueryExtension (connection, &event, &errorBase, &major, &minor))
     {
         error = "Xvfb offers no XTEST extension";
         kill();
@@ -168,11 +177,14 @@ void XvfbDisplay::createWindowManagerAtoms()
 {
     // A window manager creates these atoms. JUCE only looks them up, and uses the missing ones
     // as property names anyway (BadAtom); the server is started with -noreset, so they last.
-    std::array<const char*, 10> names { "WM_PROTOCOLS",         "WM_TAKE_FOCUS",       "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                        "WM_CHANGE_STATE",      "WM_STATE",            "_NET_WM_WINDOW_TYPE",
-                                        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" };
-    std::array<Atom, names.size()> atoms {};
-    XInternAtoms (connection, const_cast<char**> (names.data()), static_cast<int> (names.size()), False, atoms.data());
+    std::array<const char*, 10> names{"WM_PROTOCOLS",        "WM_TAKE_FOCUS",
+                                      "WM_DELETE_WINDOW",    "_NET_WM_PING",
+                                      "WM_CHANGE_STATE",     "WM_STATE",
+                                      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                      "_NET_WM_STATE",       "_NET_WM_STATE_HIDDEN"};
+    std::array<Atom, names.size()> atoms{};
+    XInternAtoms (connection, const_cast<char**> (names.data()), static_cast<int> (names.size()), False,
+                  atoms.data());
     XSync (connection, False);
 }
 
@@ -184,10 +196,9 @@ std::string XvfbDisplay::captionOf (XWindowId window)
     unsigned char* bytes = nullptr;
     std::string caption;
 
-    if (XGetWindowProperty (connection, window, XA_WM_NAME, 0, 4096, False, AnyPropertyType, &type, &format, &length,
-                            &remaining, &bytes)
-            == Success
-        && bytes != nullptr)
+    if (XGetWindowProperty (connection, window, XA_WM_NAME, 0, 4096, False, AnyPropertyType, &type, &format,
+                            &length, &remaining, &bytes) == Success &&
+        bytes != nullptr)
     {
         if (format == 8)
             caption.assign (reinterpret_cast<const char*> (bytes), length);
@@ -207,9 +218,9 @@ long XvfbDisplay::processIdOf (XWindowId window)
     long pid = -1;
     const auto pidAtom = XInternAtom (connection, "_NET_WM_PID", False);
 
-    if (XGetWindowProperty (connection, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &length, &remaining, &bytes)
-            == Success
-        && bytes != nullptr)
+    if (XGetWindowProperty (connection, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &length,
+                            &remaining, &bytes) == Success &&
+        bytes != nullptr)
     {
         if (format == 32 && length == 1)
             pid = *reinterpret_cast<const long*> (bytes);
@@ -232,10 +243,10 @@ std::vector<XWindowId> XvfbDisplay::windowsCaptioned (const std::string& caption
 
     for (unsigned int i = 0; i < count; ++i)
     {
-        XWindowAttributes attributes {};
+        XWindowAttributes attributes{};
 
-        if (XGetWindowAttributes (connection, children[i], &attributes) != 0 && attributes.map_state == IsViewable
-            && captionOf (children[i]) == caption)
+        if (XGetWindowAttributes (connection, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && captionOf (children[i]) == caption)
             found.push_back (children[i]);
     }
 
@@ -245,10 +256,12 @@ std::vector<XWindowId> XvfbDisplay::windowsCaptioned (const std::string& caption
     return found;
 }
 
-std::optional<XWindowId> XvfbDisplay::waitForWindowCaptioned (const std::string& caption, std::chrono::milliseconds timeout,
+std::optional<XWindowId> XvfbDisplay::waitForWindowCaptioned (const std::string& caption,
+                                                              std::chrono::milliseconds timeout,
                                                               XWindowId previous)
 {
-    for (const auto deadline = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < deadline;)
+    for (const auto deadline = std::chrono::steady_clock::now() + timeout;
+         std::chrono::steady_clock::now() < deadline;)
     {
         for (const auto window : windowsCaptioned (caption))
             if (window != previous)
@@ -262,9 +275,10 @@ std::optional<XWindowId> XvfbDisplay::waitForWindowCaptioned (const std::string&
 
 bool XvfbDisplay::waitUntilGone (XWindowId window, std::chrono::milliseconds timeout)
 {
-    for (const auto deadline = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < deadline;)
+    for (const auto deadline = std::chrono::steady_clock::now() + timeout;
+         std::chrono::steady_clock::now() < deadline;)
     {
-        XWindowAttributes attributes {};
+        XWindowAttributes attributes{};
 
         if (XGetWindowAttributes (connection, window, &attributes) == 0 || attributes.map_state != IsViewable)
             return true;
@@ -277,14 +291,15 @@ bool XvfbDisplay::waitUntilGone (XWindowId window, std::chrono::milliseconds tim
 
 void XvfbDisplay::clickAndPressReturn (XWindowId window)
 {
-    XWindowAttributes attributes {};
+    XWindowAttributes attributes{};
 
     if (XGetWindowAttributes (connection, window, &attributes) == 0)
         return;
 
     // Into the window's upper part, where the message is: the click gives the window the
     // focus (what a window manager would do on it) without pressing any button.
-    XTestFakeMotionEvent (connection, -1, attributes.x + attributes.width / 2, attributes.y + attributes.height / 4, CurrentTime);
+    XTestFakeMotionEvent (connection, -1, attributes.x + attributes.width / 2,
+                          attributes.y + attributes.height / 4, CurrentTime);
     XTestFakeButtonEvent (connection, 1, True, CurrentTime);
     XTestFakeButtonEvent (connection, 1, False, CurrentTime);
     XSetInputFocus (connection, window, RevertToPointerRoot, CurrentTime);

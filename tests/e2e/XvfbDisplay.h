@@ -36,7 +36,8 @@ public:
     /** Waits up to `timeout` for a mapped top-level window captioned `caption` other than
         `previous`, and returns it.
     */
-    std::optional<XWindowId> waitForWindowCaptioned (const std::string& caption, std::chrono::milliseconds timeout,
+    std::optional<XWindowId> waitForWindowCaptioned (const std::string& caption,
+                                                     std::chrono::milliseconds timeout,
                                                      XWindowId previous = 0);
 
     /** Waits up to `timeout` until the window is neither mapped nor alive any more. */

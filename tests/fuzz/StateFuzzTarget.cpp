@@ -18,6 +18,7 @@
 //   SHIMBRIDGE_FUZZ_WRITE_SEEDS=dir   write the seed corpus (tests/fuzz/corpus) into dir and exit
 
 #include "JuceStateReaderFaults.h"
+#include "StateBytes.h"
 #include "Vst3TestHost.h"
 
 #include <cerrno>
@@ -36,7 +37,7 @@ namespace
 
 namespace fs = std::filesystem;
 using namespace shimbridge;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 struct Bridge
 {
@@ -96,68 +97,12 @@ Steinberg::tresult restore (testhost::Vst3Instance& instance, Bytes bytes)
 //==============================================================================
 // The seed corpus: the forms a host hands over.
 
-void appendBigEndian (Bytes& bytes, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back ((std::uint8_t) (value >> shift));
-}
-
-void appendLittleEndian (Bytes& bytes, std::uint64_t value, int numBytes)
-{
-    for (int i = 0; i < numBytes; ++i)
-        bytes.push_back ((std::uint8_t) (value >> (8 * i)));
-}
-
-void appendText (Bytes& bytes, const std::string& text)
-{
-    bytes.insert (bytes.end(), text.begin(), text.end());
-}
-
 /** A VST2 host's project: "VstW", then a "FBCh" bank around TestSynthChunks's own bank chunk
     (program 1, Level 0.3, Pitch 0.6) as the instrument's own VST2 plug-in ("ShTs") saved it. */
 Bytes vst2ProjectState()
 {
-    Bytes chunk;
-    appendText (chunk, "TIbk");
-    appendLittleEndian (chunk, 1, 4);
-    appendLittleEndian (chunk, 1, 4);
-    appendLittleEndian (chunk, 2, 4);
-    appendLittleEndian (chunk, 0x3e99999a, 4); // 0.3f
-    appendLittleEndian (chunk, 0x3f19999a, 4); // 0.6f
-
-    Bytes bytes;
-    appendText (bytes, "VstW");
-    appendBigEndian (bytes, 8);
-    appendBigEndian (bytes, 1);
-    appendBigEndian (bytes, 0);
-    appendText (bytes, "CcnK");
-    appendBigEndian (bytes, (std::uint32_t) (152 + chunk.size()));
-    appendText (bytes, "FBCh");
-    appendBigEndian (bytes, 2);
-    appendText (bytes, "ShTs");
-    appendBigEndian (bytes, 1000);
-    appendBigEndian (bytes, 2);
-    bytes.resize (bytes.size() + 128, 0);
-    appendBigEndian (bytes, (std::uint32_t)chunk.size());
-    bytes.insert (bytes.end(), chunk.begin(), chunk.end());
-    return bytes;
-}
-
-/** A .vstpreset file with the state as its "Comp" chunk, as some hosts hand over whole. */
-Bytes vstPreset (const Bytes& state, const std::string& classIdHex)
-{
-    Bytes bytes;
-    appendText (bytes, "VST3");
-    appendLittleEndian (bytes, 1, 4);
-    appendText (bytes, classIdHex);
-    appendLittleEndian (bytes, 48 + state.size(), 8); // the chunk list's offset
-    bytes.insert (bytes.end(), state.begin(), state.end());
-    appendText (bytes, "List");
-    appendLittleEndian (bytes, 1, 4);
-    appendText (bytes, "Comp");
-    appendLittleEndian (bytes, 48, 8);
-    appendLittleEndian (bytes, state.size(), 8);
-    return bytes;
+    return test::vstwBlock (
+        test::fbchBank (test::testInstrumentBankChunk (1, 0.3f, 0.6f), test::fourCharCode ("ShTs"), 1000, 2));
 }
 
 void writeSeeds (const fs::path& folder)
@@ -172,7 +117,7 @@ void writeSeeds (const fs::path& folder)
         {"stored-state", stored},
         {"bare-bank", Bytes (stored.begin() + 16, stored.end())},
         {"vst2-project", vst2ProjectState()},
-        {"vstpreset", vstPreset (stored, testhost::toHex (record->info.cid))},
+        {"vstpreset", test::vst3PresetFile ({{"Comp", stored}}, testhost::toHex (record->info.cid))},
     };
 
     fs::create_directories (folder);

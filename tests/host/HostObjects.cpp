@@ -21,8 +21,7 @@ template <class Type> const Type* AttributeList::find (AttrID id) const
     return found != values.end() ? std::get_if<Type> (&found->second) : nullptr;
 }
 
-template <class Type>
-tresult AttributeList::store (AttrID id, Type value)
+template <class Type> tresult AttributeList::store (AttrID id, Type value)
 {
     if (id == nullptr)
         return kInvalidArgument;
@@ -31,8 +30,7 @@ tresult AttributeList::store (AttrID id, Type value)
     return kResultOk;
 }
 
-template <class Type>
-tresult AttributeList::fetch (AttrID id, Type& value) const
+template <class Type> tresult AttributeList::fetch (AttrID id, Type& value) const
 {
     if (const auto* found = find<Type> (id))
     {
@@ -43,10 +41,22 @@ tresult AttributeList::fetch (AttrID id, Type& value) const
     return kResultFalse;
 }
 
-tresult PLUGIN_API AttributeList::setInt (AttrID id, int64 value) { return store (id, value); }
-tresult PLUGIN_API AttributeList::getInt (AttrID id, int64& value) { return fetch (id, value); }
-tresult PLUGIN_API AttributeList::setFloat (AttrID id, double value) { return store (id, value); }
-tresult PLUGIN_API AttributeList::getFloat (AttrID id, double& value) { return fetch (id, value); }
+tresult PLUGIN_API AttributeList::setInt (AttrID id, int64 value)
+{
+    return store (id, value);
+}
+tresult PLUGIN_API AttributeList::getInt (AttrID id, int64& value)
+{
+    return fetch (id, value);
+}
+tresult PLUGIN_API AttributeList::setFloat (AttrID id, double value)
+{
+    return store (id, value);
+}
+tresult PLUGIN_API AttributeList::getFloat (AttrID id, double& value)
+{
+    return fetch (id, value);
+}
 
 tresult PLUGIN_API AttributeList::setString (AttrID id, const Vst::TChar* string)
 {

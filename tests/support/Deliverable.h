@@ -9,7 +9,7 @@ struct Deliverable
     const char* target;
     const char* pluginName;
     const char* pluginCode;
-    const char* builtModule;   // .../Shimbridge.vst3/Contents/x86_64-linux/Shimbridge.so
+    const char* builtModule; // .../Shimbridge.vst3/Contents/x86_64-linux/Shimbridge.so
 };
 
 } // namespace shimbridge::test

@@ -33,12 +33,14 @@ public:
 
     void setRegistryText (const std::string& key, const std::string& text, bool withTerminatingZero = true)
     {
-        registryValues[key + "|Path"] = juce::MemoryBlock (text.data(), text.size() + (withTerminatingZero ? 1 : 0));
+        registryValues[key + "|Path"] =
+            juce::MemoryBlock (text.data(), text.size() + (withTerminatingZero ? 1 : 0));
     }
 
     std::string getModuleFileName() override { return moduleFileName; }
 
-    std::optional<juce::MemoryBlock> readCurrentUserRegistryValue (const char* subKey, const char* valueName) override
+    std::optional<juce::MemoryBlock> readCurrentUserRegistryValue (const char* subKey,
+                                                                   const char* valueName) override
     {
         const auto found = registryValues.find (std::string (subKey) + "|" + valueName);
         if (found == registryValues.end())
@@ -56,7 +58,7 @@ public:
 
     void showErrorBox (const juce::String& title, const juce::String& text) override
     {
-        boxes.push_back ({ title, text });
+        boxes.push_back ({title, text});
     }
 };
 

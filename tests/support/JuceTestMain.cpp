@@ -1,8 +1,8 @@
 // Test entry point: JUCE's GUI layer stays up for the whole run, the way a host keeps it
 // up while a plug-in exists.
 
-#include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 int main (int argc, char** argv)
 {

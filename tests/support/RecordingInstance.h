@@ -42,8 +42,9 @@ public:
 
     void prepareToPlay (double rate, int block) override
     {
-        calls.push_back ("prepareToPlay " + std::to_string ((int) rate) + " " + std::to_string (block) + " (details "
-                         + std::to_string ((int) getSampleRate()) + " " + std::to_string (getBlockSize()) + ")");
+        calls.push_back ("prepareToPlay " + std::to_string ((int)rate) + " " + std::to_string (block) +
+                         " (details " + std::to_string ((int)getSampleRate()) + " " +
+                         std::to_string (getBlockSize()) + ")");
     }
 
     void releaseResources() override { calls.push_back ("releaseResources"); }
@@ -96,7 +97,7 @@ public:
     void setStateInformation (const void* data, int size) override
     {
         calls.push_back ("setStateInformation " + std::to_string (size));
-        state.replaceAll (data, (size_t) size);
+        state.replaceAll (data, (size_t)size);
     }
 
     juce::MemoryBlock state;
@@ -106,11 +107,11 @@ protected:
     bool isBusesLayoutSupported (const BusesLayout&) const override { return acceptsAnyLayout; }
 
 private:
-    template <typename Sample>
-    static void fill (juce::AudioBuffer<Sample>& buffer)
+    template <typename Sample> static void fill (juce::AudioBuffer<Sample>& buffer)
     {
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), (Sample) 0.25, buffer.getNumSamples());
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), (Sample)0.25,
+                                               buffer.getNumSamples());
     }
 };
 
@@ -118,7 +119,11 @@ private:
 class EmptyEditor final : public juce::AudioProcessorEditor
 {
 public:
-    explicit EmptyEditor (juce::AudioProcessor& p) : AudioProcessorEditor (p) { setSize (100, 100); }
+    explicit EmptyEditor (juce::AudioProcessor& p)
+        : AudioProcessorEditor (p)
+    {
+        setSize (100, 100);
+    }
 };
 
 inline juce::AudioProcessorEditor* RecordingInstance::createEditor()

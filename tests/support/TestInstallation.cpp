@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <unistd.h>
 #include <ostream>
 #include <sstream>
+#include <unistd.h>
 
 namespace shimbridge::test
 {
@@ -17,8 +17,8 @@ namespace
 */
 juce::String uniqueFolderName()
 {
-    static std::atomic<int> count { 0 };
-    return "shimbridge-test-" + juce::String ((int) getpid()) + "-" + juce::String (++count);
+    static std::atomic<int> count{0};
+    return "shimbridge-test-" + juce::String ((int)getpid()) + "-" + juce::String (++count);
 }
 
 } // namespace
@@ -143,8 +143,8 @@ std::vector<LoggedBox> parseErrorBoxLines (const std::string& capturedStandardEr
         size_t position = prefix.size();
         LoggedBox box;
 
-        if (readQuoted (line, position, box.title) && position < line.size() && line[position] == ' '
-            && readQuoted (line, ++position, box.text))
+        if (readQuoted (line, position, box.title) && position < line.size() && line[position] == ' ' &&
+            readQuoted (line, ++position, box.text))
             boxes.push_back (box);
     }
 

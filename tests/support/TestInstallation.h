@@ -26,7 +26,8 @@ public:
     juce::File installDeliverable (const Deliverable& deliverable, const juce::String& name);
 
     /** Copies a library into a product's install folder (products/<folder>/<fileName>). */
-    juce::File installLibrary (const juce::String& sourcePath, const juce::String& folder, const juce::String& fileName);
+    juce::File installLibrary (const juce::String& sourcePath, const juce::String& folder,
+                               const juce::String& fileName);
 
     /** The install folder of a product, with a final separator, as the registry records it. */
     std::string productFolderPath (const juce::String& folder) const;

@@ -1,6 +1,6 @@
+#include "InstallFolderLookup.h"
 #include "ErrorBoxTexts.h"
 #include "FakePlatform.h"
-#include "InstallFolderLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@ namespace
 
 constexpr const char* quillfrostKey = "Software\\Mirav\\Quillfrost\\";
 
-const FakePlatform::Box missingRegistryBox { boxes::missingRegistryTitle, boxes::missingRegistryText };
-const FakePlatform::Box missingLibraryBox { boxes::missingLibraryTitle, boxes::missingLibraryText };
+const FakePlatform::Box missingRegistryBox{boxes::missingRegistryTitle, boxes::missingRegistryText};
+const FakePlatform::Box missingLibraryBox{boxes::missingLibraryTitle, boxes::missingLibraryText};
 
 TEST (LibraryPath, AppendsWithinItsCapacityAndRefusesToCutAPathShort)
 {
     LibraryPath path;
     path.assign (std::string (1000, 'f'));
-    path.append (std::string (23, 'x'));   // 1023 bytes and the zero: fits exactly
+    path.append (std::string (23, 'x')); // 1023 bytes and the zero: fits exactly
     EXPECT_TRUE (path.doesFit());
     EXPECT_EQ (std::strlen (path.getText()), 1023u);
 
@@ -28,7 +28,7 @@ TEST (LibraryPath, AppendsWithinItsCapacityAndRefusesToCutAPathShort)
     EXPECT_FALSE (path.doesFit());
     EXPECT_STREQ (path.getText(), "");
 
-    path.append ("z");                     // stays refused
+    path.append ("z"); // stays refused
     EXPECT_FALSE (path.doesFit());
 
     path.assign ("C:\\Q\\");
@@ -46,17 +46,18 @@ TEST (ReadRegistryPath, TakesTheTextWithinTheBytesTheReadReturned)
     };
 
     const Case cases[] = {
-        { "string with its zero", std::string ("C:\\Q\\\0", 6), "C:\\Q\\" },
-        { "string without a zero", "C:\\Q\\", "C:\\Q\\" },
-        { "zero in the middle", std::string ("C:\\Q\\\0junk", 10), "C:\\Q\\" },
-        { "a number, not a string", std::string ("\x07\x00\x00\x00", 4), "\x07" },
-        { "no bytes at all", "", "" },
+        {"string with its zero", std::string ("C:\\Q\\\0", 6), "C:\\Q\\"},
+        {"string without a zero", "C:\\Q\\", "C:\\Q\\"},
+        {"zero in the middle", std::string ("C:\\Q\\\0junk", 10), "C:\\Q\\"},
+        {"a number, not a string", std::string ("\x07\x00\x00\x00", 4), "\x07"},
+        {"no bytes at all", "", ""},
     };
 
     for (const auto& c : cases)
     {
         FakePlatform platform;
-        platform.registryValues[std::string (quillfrostKey) + "|Path"] = juce::MemoryBlock (c.bytes.data(), c.bytes.size());
+        platform.registryValues[std::string (quillfrostKey) + "|Path"] =
+            juce::MemoryBlock (c.bytes.data(), c.bytes.size());
 
         LibraryPath path;
         path.assign ("left over");
@@ -78,13 +79,16 @@ TEST (ReadRegistryPath, LeavesThePathEmptyWhenNothingCanBeRead)
 struct LookupCase
 {
     const char* what;
-    std::optional<std::string> registryValue;   // nothing: no value recorded
+    std::optional<std::string> registryValue; // nothing: no value recorded
     std::vector<std::string> readableFiles;
     std::string expectedPath;
     std::vector<FakePlatform::Box> expectedBoxes;
 };
 
-std::ostream& operator<< (std::ostream& os, const LookupCase& c) { return os << c.what; }
+std::ostream& operator<< (std::ostream& os, const LookupCase& c)
+{
+    return os << c.what;
+}
 
 class LocateLibrary : public ::testing::TestWithParam<LookupCase>
 {
@@ -131,7 +135,7 @@ TEST (LocateLibrary, WendrixRecordsNoFolderSoBothBoxesShow)
     const auto path = locateLibrary (platform, *findProduct ("Wendrix"));
 
     EXPECT_EQ (path, "");
-    EXPECT_EQ (platform.boxes, (std::vector<FakePlatform::Box> { missingRegistryBox, missingLibraryBox }));
+    EXPECT_EQ (platform.boxes, (std::vector<FakePlatform::Box>{missingRegistryBox, missingLibraryBox}));
 }
 
 TEST (LocateLibrary, APathThatDoesNotFitIsNeverOpened)

@@ -15,7 +15,10 @@ struct NameCase
     std::string derivedName;
 };
 
-std::ostream& operator<< (std::ostream& os, const NameCase& c) { return os << '"' << c.moduleFileName << '"'; }
+std::ostream& operator<< (std::ostream& os, const NameCase& c)
+{
+    return os << '"' << c.moduleFileName << '"';
+}
 
 class ProductFromModuleFileName : public ::testing::TestWithParam<NameCase>
 {

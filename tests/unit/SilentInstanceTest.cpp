@@ -35,8 +35,8 @@ TEST (SilentStandIn, HandsBackExactlyTheStateItWasGiven)
     wrapper.getStateInformation (saved);
     EXPECT_EQ (saved.getSize(), 0u);
 
-    const std::vector<char> projectState { 'C', 'c', 'n', 'K', 0, 1, 2, '\xff' };
-    wrapper.setStateInformation (projectState.data(), (int) projectState.size());
+    const std::vector<char> projectState{'C', 'c', 'n', 'K', 0, 1, 2, '\xff'};
+    wrapper.setStateInformation (projectState.data(), (int)projectState.size());
     wrapper.getStateInformation (saved);
     EXPECT_EQ (saved, juce::MemoryBlock (projectState.data(), projectState.size()));
 

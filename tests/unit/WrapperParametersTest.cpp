@@ -257,9 +257,9 @@ TEST (WrapperState, ATruncatedImageNeverReachesTheInstrument)
             ASSERT_GT (image.getSize(), 28u);
             const auto* bytes = static_cast<const char*> (image.getData());
 
-            for (const auto cut : {28, 40, 56, 59, 100, 159, 160, 183, (int) image.getSize() - 1})
+            for (const auto cut : {28, 40, 56, 59, 100, 159, 160, 183, (int)image.getSize() - 1})
             {
-                if (cut >= (int) image.getSize())
+                if (cut >= (int)image.getSize())
                     continue;
 
                 const std::vector<char> truncated (bytes, bytes + cut);
@@ -270,7 +270,7 @@ TEST (WrapperState, ATruncatedImageNeverReachesTheInstrument)
 
             const auto stored = wrapper.getParameter (0);
             wrapper.setParameter (0, 0.875f);
-            wrapper.setStateInformation (image.getData(), (int) image.getSize());
+            wrapper.setStateInformation (image.getData(), (int)image.getSize());
             EXPECT_FLOAT_EQ (wrapper.getParameter (0), stored) << "the whole image is restored";
         }
     }

@@ -1,5 +1,5 @@
-#include "RecordingInstance.h"
 #include "WrapperProcessor.h"
+#include "RecordingInstance.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ using BusesProperties = RecordingInstance::Buses;
 
 struct Wrapped
 {
-    explicit Wrapped (const BusesProperties& buses = BusesProperties().withOutput ("Output",
-                                                                                   juce::AudioChannelSet::stereo(), true))
+    explicit Wrapped (const BusesProperties& buses =
+                          BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         auto instance = std::make_unique<RecordingInstance> (buses);
         hosted = instance.get();
@@ -34,7 +34,8 @@ TEST (WrapperBuses, CopyEachBusOfTheHostedInstanceWithItsDefaultLayout)
                            .withOutput ("Main", juce::AudioChannelSet::stereo(), true)
                            .withOutput ("Aux", juce::AudioChannelSet::quadraphonic(), false);
     auto instance = std::make_unique<RecordingInstance> (buses);
-    instance->getBus (false, 0)->setCurrentLayout (juce::AudioChannelSet::mono());   // current differs from default
+    instance->getBus (false, 0)->setCurrentLayout (
+        juce::AudioChannelSet::mono()); // current differs from default
     WrapperProcessor wrapper (std::move (instance));
 
     ASSERT_EQ (wrapper.getBusCount (true), 1);
@@ -53,7 +54,7 @@ TEST (WrapperBuses, CopyEachBusOfTheHostedInstanceWithItsDefaultLayout)
 
 TEST (WrapperBuses, NoBusesGiveNoBuses)
 {
-    Wrapped w { BusesProperties() };
+    Wrapped w{BusesProperties()};
     EXPECT_EQ (w.wrapper->getBusCount (true), 0);
     EXPECT_EQ (w.wrapper->getBusCount (false), 0);
 }
