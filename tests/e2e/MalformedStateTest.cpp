@@ -356,18 +356,7 @@ struct ChunkInstrument
     /** What a VST2 host stored for the instrument's own VST2 plug-in ("ShTs", version 1000). */
     void restoreProject (std::uint32_t program, float level, float pitch)
     {
-        Bytes chunk{'T', 'I', 'b', 'k'};
-        appendLittleEndian (chunk, 1, 4);
-        appendLittleEndian (chunk, program, 4);
-        appendLittleEndian (chunk, 2, 4);
-
-        for (const float value : {level, pitch})
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, &value, 4);
-            appendLittleEndian (chunk, bits, 4);
-        }
-
+        const auto chunk = testInstrumentBankChunk (program, level, pitch);
         EXPECT_EQ (bridged.restore (vstwBlock (fbchBank (chunk, 0x53685473, 1000, 2))),
                    Steinberg::kResultTrue);
     }
