@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 export CCACHE_SLOPPINESS=time_macros   # JUCE's core uses __DATE__/__TIME__
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_NOHASHDIR=true            # objects are shared between build folders
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"  # ... and between checkouts of the tree
 
 targets=()
 case "${1:-release}" in
