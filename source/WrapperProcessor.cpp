@@ -1,6 +1,7 @@
 #include "WrapperProcessor.h"
 
 #include "HostedInstrument.h"
+#include "WrapperParameter.h"
 
 namespace shimbridge
 {
@@ -43,6 +44,19 @@ WrapperProcessor::WrapperProcessor (std::unique_ptr<juce::AudioPluginInstance> h
     , hostedPlugin (std::move (hostedInstance))
     , programNamesReadAtStart (readProgramNamesOfUnindexedInstrument (*hostedPlugin))
 {
+    setParameterTree (createParameterTree());
+}
+
+juce::AudioProcessorParameterGroup WrapperProcessor::createParameterTree()
+{
+    juce::AudioProcessorParameterGroup tree;
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    for (int index = 0; index < getNumParameters(); ++index)
+        tree.addChild (std::make_unique<WrapperParameter> (*this, index, getParameterID (index)));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    return tree;
 }
 
 WrapperProcessor::~WrapperProcessor()

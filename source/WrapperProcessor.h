@@ -44,8 +44,8 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
-    // The index-based parameter calls JUCE's VST3 client still makes (through its legacy
-    // parameter adaptors) for a processor without parameter objects of its own.
+    // The index-based parameter calls: the wrapper's parameter objects (WrapperParameter)
+    // answer through these, and JUCE's VST3 client also asks some of them directly.
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     JUCE_BEGIN_IGNORE_WARNINGS_MSVC (4996)
     int getNumParameters() override;
@@ -82,6 +82,11 @@ protected:
     bool canApplyBusCountChange (bool isInput, bool isAddingBuses, BusProperties& out) override;
 
 private:
+    friend class WrapperParameter;
+
+    /** One parameter object for each of the hosted instance's parameters, in index order. */
+    juce::AudioProcessorParameterGroup createParameterTree();
+
     /** The hosted instance's buses, each with its name, default layout and enabled-by-default
         flag, inputs first.
     */

@@ -5,6 +5,7 @@
 // the very library the bridge loaded.
 
 #include "EndToEnd.h"
+#include "ParameterIds.h"
 #include "StateBytes.h"
 #include "TestInstrumentProbe.h"
 
@@ -79,5 +80,22 @@ struct BridgedInstrument
     std::unique_ptr<LoadedPlugin> plugin;
     std::unique_ptr<TestInstrumentProbe> probe;
 };
+
+/** Sets up and starts processing as a host does, without processing a block yet. */
+inline void startProcessing (BridgedInstrument& bridged)
+{
+    auto& host = bridged.host();
+    host.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
+    host.setupProcessing ({});
+    host.setActive (true);
+    host.setProcessing (true);
+}
+
+inline void processBlock (BridgedInstrument& bridged,
+                          const std::vector<testhost::ParameterPoint>& changes = {},
+                          testhost::Transport transport = testhost::Transport::none)
+{
+    EXPECT_EQ (bridged.host().process ({0, changes.data(), changes.size(), transport}), Steinberg::kResultOk);
+}
 
 } // namespace shimbridge::test

@@ -555,7 +555,7 @@ TEST (MalformedStateJuceFaults, ThePredicateIsFalseForStatesAndTrueForEachClass)
                               slice (chunks.stored, 16, chunks.stored.size() - 16), // the bare bank
                               vstPreset (chunks.stored),
                               vstwBlock (fbchBank ({'T', 'I', 'b', 'k'}, 0x53685473, 1000))};
-    chunks.bridged.host().setParamNormalized (2, 1.0); // Bypass
+    chunks.bridged.host().setParamNormalized (ids::bypass, 1.0);
     states.push_back (chunks.bridged.storedState());
     states.push_back (withTrailerTree (chunks.stored, nestedTree (juceStateReading::maxTreeDepth - 1)));
 

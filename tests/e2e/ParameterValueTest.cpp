@@ -6,6 +6,7 @@
 #include "BridgedInstrument.h"
 
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <utility>
 
@@ -17,26 +18,8 @@ using testhost::Transport;
 namespace
 {
 
-// TestSynthManyParams: 101 parameters and two programs. Parameter i has the id made from the
-// text of i (0 -> 48, 9 -> 57, 100 -> 48625), Bypass has 101, "Program" 1886548852, and the
-// 2080 MIDI-controller ids run from 103 on (over the ids of parameters 10 to 99).
-constexpr ParamID firstMidiControllerId = 103;
-constexpr float initialValue = 0.5f; // every parameter of the test instrument starts at 0.5
-
-ParamID idOfIndex (int index)
-{
-    std::uint32_t hash = 0;
-
-    for (const char c : std::to_string (index))
-        hash = 31 * hash + (std::uint32_t)c;
-
-    return hash & 0x7fffffff;
-}
-
-ParamID midiControllerId (int channel, int controller)
-{
-    return firstMidiControllerId + (ParamID)(130 * channel + controller);
-}
+// TestSynthManyParams: 101 parameters and two programs, every parameter at 0.5 to begin with.
+constexpr float initialValue = 0.5f;
 
 /** A value as the instrument's log writes it: at most six decimals, no trailing zeros. */
 std::string logged (double value)
@@ -75,22 +58,6 @@ float instrumentValue (const BridgedInstrument& bridged, int index)
 {
     const auto values = bridged.probe->parameters();
     return values.size() > (size_t)index ? values[(size_t)index] : -1.0f;
-}
-
-/** Sets up and starts processing as a host does, without processing a block yet. */
-void startProcessing (BridgedInstrument& bridged)
-{
-    auto& host = bridged.host();
-    host.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
-    host.setupProcessing ({});
-    host.setActive (true);
-    host.setProcessing (true);
-}
-
-void processBlock (BridgedInstrument& bridged, const std::vector<testhost::ParameterPoint>& changes = {},
-                   Transport transport = Transport::none)
-{
-    EXPECT_EQ (bridged.host().process ({0, changes.data(), changes.size(), transport}), Steinberg::kResultOk);
 }
 
 /** Whether the controller began, performed or ended an edit of the id. */
@@ -145,7 +112,7 @@ TEST_P (ParameterValueBlock, ReachesTheInstrumentOnceWithTheLastValueOfTheQueue)
     std::vector<testhost::ParameterPoint> changes;
 
     for (const auto& [offset, value] : c.points)
-        changes.push_back ({idOfIndex (c.index), offset, value});
+        changes.push_back ({ids::ofIndex (c.index), offset, value});
 
     processBlock (bridged, changes);
 
@@ -186,7 +153,7 @@ TEST_P (ParameterValueController, ReachesTheInstrumentAtOnceUnlessTheLastBlockWa
 {
     const auto& c = GetParam();
     constexpr int index = 9;
-    const auto id = idOfIndex (index);
+    const auto id = ids::ofIndex (index);
     BridgedInstrument bridged (TestInstrumentPaths::testSynthManyParams);
     ASSERT_TRUE (bridged.isLoaded());
     startProcessing (bridged);
@@ -285,7 +252,7 @@ TEST (ParameterValueMidi, AControllerChangeArrivesAsItsMessageAtItsOffset)
     std::vector<testhost::ParameterPoint> changes;
 
     for (const auto& row : table)
-        changes.push_back ({midiControllerId (row.channel, row.controller), row.offset, row.value});
+        changes.push_back ({ids::ofMidiController (row.channel, row.controller), row.offset, row.value});
 
     processBlock (bridged, changes);
 
@@ -298,7 +265,8 @@ TEST (ParameterValueMidi, AControllerChangeArrivesAsItsMessageAtItsOffset)
 
     // A MIDI-controller entry set through the controller alone makes no message.
     bridged.probe->clear();
-    EXPECT_EQ (bridged.host().setParamNormalized (midiControllerId (0, 7), 0.25), Steinberg::kResultTrue);
+    EXPECT_EQ (bridged.host().setParamNormalized (ids::ofMidiController (0, 7), 0.25),
+               Steinberg::kResultTrue);
     processBlock (bridged);
     EXPECT_TRUE (midiCalls (bridged).empty());
 }
@@ -312,38 +280,88 @@ TEST (ParameterValueMidi, EveryPointOfAControllerQueueBecomesAMessage)
     bridged.probe->clear();
 
     // JUCE 7.0.5 turns each point of the queue into a message, not only the last.
-    const auto id = midiControllerId (0, 1);
+    const auto id = ids::ofMidiController (0, 1);
     processBlock (bridged, {{id, 0, 0.25}, {id, 100, 0.5}, {id, 200, 0.75}});
 
     EXPECT_EQ (midiCalls (bridged),
                (std::vector<std::string>{"midi b0 01 20 @0", "midi b0 01 40 @100", "midi b0 01 60 @200"}));
 }
 
-TEST (ParameterValueMidi, AnIdSharedWithAnInstrumentParameterIsAControllerOnBothRoads)
+//==============================================================================
+// Instruments whose parameters once shared their ids with MIDI controllers (counted on from n + 2):
+// a host's change of an instrument parameter reaches its setParameter on both roads, and a change
+// of the MIDI controller that shared its id arrives as that controller's message, changing no
+// parameter.
+struct RoadsCase
 {
-    // Parameter 10's id 1567 is also "MIDI CC 11|34" (103 + 130 x 11 + 34).
-    constexpr int index = 10;
-    const auto id = idOfIndex (index);
-    ASSERT_EQ (id, midiControllerId (11, 34));
-    BridgedInstrument bridged (TestInstrumentPaths::testSynthManyParams);
+    const char* instrument;
+    const char* path;
+    int numParameters;
+    std::vector<int> indexes;
+};
+
+std::ostream& operator<< (std::ostream& os, const RoadsCase& c)
+{
+    return os << c.instrument;
+}
+
+/** The MIDI controller (channel, number) whose id the parameter's id used to be. */
+std::pair<int, int> controllerOnceSharingTheIdOf (int index, int numParameters)
+{
+    const auto offset = (int)ids::ofIndex (index) - (numParameters + 2);
+    return {offset / ids::midiControllersPerChannel, offset % ids::midiControllersPerChannel};
+}
+
+std::string controlChange (int channel, int controller, int value, int offset)
+{
+    char text[40];
+    std::snprintf (text, sizeof (text), "midi b%x %02x %02x @%d", channel, controller, value, offset);
+    return text;
+}
+
+class ParameterValueRoads : public ::testing::TestWithParam<RoadsCase>
+{
+};
+
+TEST_P (ParameterValueRoads, AnInstrumentParameterAndTheControllerThatSharedItsIdEachReachTheirOwn)
+{
+    const auto& c = GetParam();
+    BridgedInstrument bridged (c.path);
     ASSERT_TRUE (bridged.isLoaded());
     startProcessing (bridged);
     processBlock (bridged);
-    bridged.probe->clear();
 
-    // In a block it becomes a control change.
-    processBlock (bridged, {{id, 8, 0.75}});
-    EXPECT_EQ (midiCalls (bridged), std::vector<std::string>{"midi bb 22 60 @8"});
+    for (const int index : c.indexes)
+    {
+        SCOPED_TRACE ("index " + std::to_string (index));
+        const auto id = ids::ofIndex (index);
+        const auto [channel, controller] = controllerOnceSharingTheIdOf (index, c.numParameters);
+        ASSERT_LT (controller, 128); // a control change, not channel pressure or pitch bend
 
-    // Through the controller it reaches the MIDI-controller entry, which only stores it: the
-    // instrument hears nothing at all.
-    EXPECT_EQ (bridged.host().setParamNormalized (id, 0.25), Steinberg::kResultTrue);
-    processBlock (bridged, {}, Transport::stopped);
-    EXPECT_EQ (bridged.host().getParamNormalized (id), 0.25);
-    EXPECT_EQ (midiCalls (bridged).size(), 1u);
-    EXPECT_TRUE (setParameterCalls (bridged, index).empty());
-    EXPECT_FLOAT_EQ (instrumentValue (bridged, index), initialValue);
+        bridged.probe->clear();
+        processBlock (bridged, {{id, 8, 0.25}});
+        EXPECT_EQ (setParameterCalls (bridged, index), std::vector{setParameterCall (index, 0.25)});
+        EXPECT_TRUE (midiCalls (bridged).empty());
+
+        bridged.probe->clear();
+        EXPECT_EQ (bridged.host().setParamNormalized (id, 0.75), Steinberg::kResultTrue);
+        EXPECT_EQ (setParameterCalls (bridged, index), std::vector{setParameterCall (index, 0.75)});
+        EXPECT_FLOAT_EQ (instrumentValue (bridged, index), 0.75f);
+
+        bridged.probe->clear();
+        processBlock (bridged, {{ids::ofMidiController (channel, controller), 16, 0.5}});
+        EXPECT_EQ (midiCalls (bridged), std::vector{controlChange (channel, controller, 0x40, 16)});
+        EXPECT_TRUE (calls (bridged, "setParameter").empty());
+        EXPECT_FLOAT_EQ (instrumentValue (bridged, index), 0.75f);
+    }
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Instruments, ParameterValueRoads, ::testing::Values (
+    RoadsCase { "OneParameter",    TestInstrumentPaths::testSynthParams1,  1,  { 0 } },
+    RoadsCase { "FortyOne",        TestInstrumentPaths::testSynthParams41, 41, { 0, 9, 10, 40 } }),
+    [] (const auto& testCase) { return std::string (testCase.param.instrument); });
+// clang-format on
 
 //==============================================================================
 // Changes of the instrument's values that the host is not told of: the controller keeps the
@@ -361,7 +379,7 @@ std::ostream& operator<< (std::ostream& os, const InstrumentSideCase& c)
 
 void changeInABlock (BridgedInstrument& bridged, int index, float value)
 {
-    processBlock (bridged, {{idOfIndex (index), 0, value}});
+    processBlock (bridged, {{ids::ofIndex (index), 0, value}});
 }
 
 void restoreAStateWithTheValue (BridgedInstrument& bridged, int index, float value)
@@ -389,7 +407,7 @@ TEST_P (ParameterValueInstrumentSide, IsNotReportedAndTheHostSeesItAfterSetCompo
 {
     constexpr int index = 2;
     constexpr float newValue = 0.75f;
-    const auto id = idOfIndex (index);
+    const auto id = ids::ofIndex (index);
     BridgedInstrument bridged (TestInstrumentPaths::testSynthManyParams);
     ASSERT_TRUE (bridged.isLoaded());
     startProcessing (bridged);

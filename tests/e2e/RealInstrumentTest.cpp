@@ -1,6 +1,7 @@
 // Debian's amsynth as the product's instrument, through the whole bridge: its parameters and
-// program names as a host sees them, and its settings back after a save, change, restore
-// cycle, from the bridge's own state and from the state its own VST2 plug-in stores.
+// program names as a host sees them, a host's changes of its parameters, and its settings back
+// after a save, change, restore cycle, from the bridge's own state and from the state its own
+// VST2 plug-in stores.
 
 #include "BridgedInstrument.h"
 
@@ -34,7 +35,7 @@ namespace
 {
 
 constexpr const char* amsynthPath = "/usr/lib/vst/amsynth_vst.so";
-constexpr Steinberg::Vst::ParamID programId = 1886548852; // "prst"
+constexpr Steinberg::Vst::ParamID programId = ids::program;
 
 /** Leak reports name a library only while it is loaded: the copy of amsynth that a test
     installs is loaded before the bridge loads it and stays loaded until the process ends, so
@@ -126,6 +127,52 @@ TEST_F (Amsynth, ShowsItsParametersAndItsProgramNames)
     const auto named = std::count_if (lists[0].programNames.begin(), lists[0].programNames.end(),
                                       [] (const std::string& name) { return !name.empty(); });
     EXPECT_EQ (named, 3508);
+}
+
+/** amsynth's setting of one parameter, as its state stores it. */
+std::string amsynthSetting (const BridgedInstrument& bridged, const std::string& name)
+{
+    for (const auto& line : amsynthSettings (bridged.storedState()))
+        if (line.rfind ("<parameter> " + name + " ", 0) == 0)
+            return line;
+
+    return {};
+}
+
+TEST_F (Amsynth, AHostsChangesOfItsParametersReachItOnBothRoads)
+{
+    // amsynth's 41 parameter ids once were MIDI-controller ids as well (counted on from 43).
+    const auto list = bridged->parameterList();
+    startProcessing (*bridged);
+    processBlock (*bridged);
+
+    for (const int index : {0, 9, 10, 40})
+    {
+        const auto id = ids::ofIndex (index);
+        const auto name = list.at ((size_t)index).title;
+        SCOPED_TRACE (name);
+        ASSERT_EQ (list[(size_t)index].id, id);
+
+        processBlock (*bridged, {{id, 0, 0.0}});
+        const auto atZero = amsynthSetting (*bridged, name);
+        processBlock (*bridged, {{id, 0, 1.0}});
+        const auto atOne = amsynthSetting (*bridged, name);
+        ASSERT_FALSE (atZero.empty());
+        EXPECT_NE (atZero, atOne);
+
+        // The controller acts only on a value other than the one it holds (the default, here).
+        bridged->host().setParamNormalized (id, 0.5);
+        EXPECT_EQ (bridged->host().setParamNormalized (id, 0.0), Steinberg::kResultTrue);
+        EXPECT_EQ (amsynthSetting (*bridged, name), atZero);
+        EXPECT_EQ (bridged->host().setParamNormalized (id, 1.0), Steinberg::kResultTrue);
+        EXPECT_EQ (amsynthSetting (*bridged, name), atOne);
+
+        // The controller whose id this parameter's id used to be is a MIDI message now, not this
+        // parameter.
+        const auto offset = (int)id - 43;
+        processBlock (*bridged, {{ids::ofMidiController (offset / 130, offset % 130), 0, 0.0}});
+        EXPECT_EQ (amsynthSetting (*bridged, name), atOne);
+    }
 }
 
 TEST_F (Amsynth, ASaveChangeRestoreCycleBringsItsSettingsBack)

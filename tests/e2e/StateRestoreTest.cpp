@@ -36,10 +36,10 @@ Bytes withoutTrailer (Bytes state)
 }
 
 //==============================================================================
-// TestSynthManyParams: "Level" is parameter 0 (id 48), Bypass the id 101.
+// TestSynthManyParams: "Level" is parameter 0 (id 48).
 
 constexpr Steinberg::Vst::ParamID levelId = 48;
-constexpr Steinberg::Vst::ParamID bypassId = 101;
+constexpr Steinberg::Vst::ParamID bypassId = ids::bypass;
 
 struct Settings
 {
@@ -221,10 +221,9 @@ TEST (StateRestore, EachFormOfAStoredStateAsAHostSeesIt)
 }
 
 //==============================================================================
-// TestSynthChunks keeps its programs in chunks; Bypass is the id 2. Its "Level" shares the id
-// 48 with a MIDI controller, so its values are read from the instrument.
+// TestSynthChunks keeps its programs in chunks; its values are read from the instrument.
 
-constexpr Steinberg::Vst::ParamID chunkInstrumentBypassId = 2;
+constexpr Steinberg::Vst::ParamID chunkInstrumentBypassId = ids::bypass;
 
 /** TestSynthChunks's bank chunk: program 1, Level 0.3, Pitch 0.6 (tests/fixtures/README.md). */
 struct ChunkSeen

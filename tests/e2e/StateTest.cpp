@@ -34,7 +34,7 @@ TEST (StoredState, IsTheVst2LayoutAroundTheInstrumentsStateWithTheBypassTrailer)
     for (const bool bypassed : {false, true})
     {
         SCOPED_TRACE (bypassed);
-        bridged.host().setParamNormalized (2, bypassed ? 1.0 : 0.0); // Bypass: id n = 2
+        bridged.host().setParamNormalized (ids::bypass, bypassed ? 1.0 : 0.0);
         const auto bytes = bridged.storedState();
         ASSERT_GT (bytes.size(), headerBytes + trailerBytes);
         const auto s = (std::uint32_t) (bytes.size() - headerBytes - trailerBytes);

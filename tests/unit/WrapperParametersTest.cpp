@@ -93,7 +93,48 @@ TEST (WrapperParameters, DiscreteAndCategoryStayTheWrappersOwnAnswers)
     WithParameter w;
     EXPECT_FALSE (w.wrapper->isParameterDiscrete (0));
     EXPECT_EQ (w.wrapper->getParameterCategory (0), juce::AudioProcessorParameter::genericParameter);
-    EXPECT_TRUE (w.wrapper->getParameters().isEmpty()); // the wrapper has no parameter objects
+}
+
+// JUCE's VST3 client sees the hosted parameters as the wrapper's own parameter objects, so that it
+// gives Bypass and the MIDI controllers ids apart from theirs. They hold nothing themselves.
+TEST (WrapperParameters, EachHostedParameterIsAWrapperParameterObjectThatForwards)
+{
+    WithParameter w;
+    const auto& parameters = w.wrapper->getParameters();
+    ASSERT_EQ (parameters.size(), w.wrapper->getNumParameters());
+    auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[0]);
+    ASSERT_NE (p, nullptr);
+
+    EXPECT_EQ (p->paramID, "cutoff");
+    EXPECT_EQ (p->getParameterIndex(), 0);
+    EXPECT_EQ (p->getName (128), "Cutoff Frequency");
+    EXPECT_EQ (p->getName (8), "Cut");
+    EXPECT_EQ (p->getLabel(), "Hz");
+    EXPECT_FLOAT_EQ (p->getDefaultValue(), 0.25f);
+    EXPECT_FLOAT_EQ (p->getValue(), 0.5f);
+    EXPECT_FALSE (p->isAutomatable());
+    EXPECT_TRUE (p->isOrientationInverted());
+    EXPECT_TRUE (p->isMetaParameter());
+
+    p->setValue (0.75f);
+    EXPECT_FLOAT_EQ (w.parameter->value, 0.75f);
+    EXPECT_EQ (w.parameter->setCalls, 1);
+
+    // What an index-based parameter answered stays: the current value's text whatever value is
+    // asked about, never discrete, no steps for the host, the generic category.
+    EXPECT_EQ (p->getCurrentValueAsText(), "75.0 %");
+    EXPECT_EQ (p->getText (0.1f, 128), "75.0 %");
+    EXPECT_EQ (p->getText (0.1f, 3), "75.");
+    EXPECT_FALSE (p->isDiscrete());
+    EXPECT_FALSE (p->isBoolean());
+    EXPECT_EQ (p->getCategory(), juce::AudioProcessorParameter::genericParameter);
+}
+
+TEST (WrapperParameters, AnInstrumentWithoutParametersGivesTheWrapperNone)
+{
+    auto wrapper = std::make_unique<WrapperProcessor> (std::make_unique<RecordingInstance>());
+    EXPECT_EQ (wrapper->getNumParameters(), 0);
+    EXPECT_TRUE (wrapper->getParameters().isEmpty());
 }
 
 TEST (WrapperParameters, AnIndexWithoutParameterGetsTheHostedInstancesAnswers)
