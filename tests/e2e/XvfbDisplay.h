@@ -16,9 +16,11 @@ namespace shimbridge::test
 using XWindowId = unsigned long;
 
 /** One Xvfb for the whole test process, started on first use; DISPLAY points at it from then
-    on. The kernel stops the server when the process ends (a parent-death signal), so it
-    outlives every X connection JUCE opens in the process, also the one of a plug-in module
-    that is never unloaded, and no run leaves a server behind, not even a killed one.
+    on. No window manager runs on it, and nothing is created on it in advance: whatever a window
+    manager would create (its atoms, for one) does not exist unless a client creates it. The kernel stops the
+   server when the process ends (a parent-death signal), so it outlives every X connection JUCE opens in the
+   process, also the one of a plug-in module that is never unloaded, and no run leaves a server behind, not
+   even a killed one.
 */
 class XvfbDisplay
 {
@@ -46,6 +48,22 @@ public:
     /** The process id the window names as its owner (_NET_WM_PID), or -1. */
     long processIdOf (XWindowId window);
 
+    /** A top-level window of the test's own, shown as a host shows the window it puts a
+        plug-in's editor into.
+    */
+    XWindowId createHostWindow (int width, int height);
+
+    void destroyWindow (XWindowId window);
+
+    /** The window's children that are mapped and viewable. */
+    std::vector<XWindowId> viewableChildrenOf (XWindowId window);
+
+    /** How many X errors the process's other connections to this server have met so far (the
+        ones JUCE opens, in the test and in a plug-in). Xlib's default handler, which a host
+        without a handler of its own keeps, ends the process at the first of them.
+    */
+    int errorsOfOtherConnections() const;
+
     /** What a user does: moves the pointer into the window, clicks into it and presses Return,
         all through the server (XTest) as a real mouse and keyboard would.
     */
@@ -61,7 +79,6 @@ public:
 private:
     XvfbDisplay() = default;
     bool start (std::string& error);
-    void createWindowManagerAtoms();
     std::string captionOf (XWindowId window);
 
     int serverProcess = -1;
