@@ -112,7 +112,7 @@ XvfbDisplay* XvfbDisplay::get (std::string& error)
     return display.get();
 }
 
-bool XvfbDisplay::start (std::string& error)
+XvfbServer::XvfbServer (bool resetsWhenLastClientLeaves, std::string& error)
 {
     const auto server = findXvfb();
     std::array<int, 2> pipeEnds{};
@@ -120,19 +120,22 @@ bool XvfbDisplay::start (std::string& error)
     if (server.empty() || ::pipe2 (pipeEnds.data(), O_CLOEXEC) != 0)
     {
         error = "cannot run Xvfb";
-        return false;
+        return;
     }
 
     // Everything the child needs is made before fork: it may only make async-signal-safe calls.
     const auto writeEnd = std::to_string (pipeEnds[1]);
-    std::array<const char*, 11> arguments{
-        server.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0", "1024x768x24",
-        "-nolisten",    "tcp",        "-noreset",       nullptr};
+    std::array<const char*, 11> arguments{server.c_str(), "-displayfd", writeEnd.c_str(),
+                                          "-screen",      "0",          "1024x768x24",
+                                          "-nolisten",    "tcp",        nullptr};
+
+    if (!resetsWhenLastClientLeaves)
+        arguments[8] = "-noreset";
+
     const auto parent = ::getpid();
+    process = ::fork();
 
-    serverProcess = ::fork();
-
-    if (serverProcess == 0)
+    if (process == 0)
     {
         ::prctl (PR_SET_PDEATHSIG, SIGTERM);
 
@@ -150,18 +153,39 @@ bool XvfbDisplay::start (std::string& error)
 
     ::close (pipeEnds[1]);
     const auto number =
-        serverProcess > 0 ? readDisplayNumber (pipeEnds[0], std::chrono::seconds (15)) : std::nullopt;
+        process > 0 ? readDisplayNumber (pipeEnds[0], std::chrono::seconds (15)) : std::nullopt;
     ::close (pipeEnds[0]);
 
     if (number)
     {
         displayName = ":" + *number;
-        connection = XOpenDisplay (displayName.c_str());
+        return;
     }
+
+    error = "Xvfb did not start";
+    stop();
+}
+
+void XvfbServer::stop()
+{
+    if (process > 0)
+    {
+        ::kill (process, SIGKILL);
+        ::waitpid (process, nullptr, 0);
+        process = -1;
+    }
+}
+
+bool XvfbDisplay::start (std::string& error)
+{
+    server = std::make_unique<XvfbServer> (false, error);
+
+    if (server->isRunning())
+        connection = XOpenDisplay (server->name().c_str());
 
     if (connection == nullptr)
     {
-        error = "Xvfb did not start";
+        error = error.empty() ? "cannot connect to Xvfb" : error;
         kill();
         return false;
     }
@@ -177,7 +201,7 @@ bool XvfbDisplay::start (std::string& error)
 
     testsOwnConnection = connection;
     XSetErrorHandler (countXError);
-    ::setenv ("DISPLAY", displayName.c_str(), 1);
+    ::setenv ("DISPLAY", server->name().c_str(), 1);
     return true;
 }
 
@@ -340,12 +364,7 @@ void XvfbDisplay::clickAndPressReturn (XWindowId window)
 
 void XvfbDisplay::kill()
 {
-    if (serverProcess > 0)
-    {
-        ::kill (serverProcess, SIGKILL);
-        ::waitpid (serverProcess, nullptr, 0);
-        serverProcess = -1;
-    }
+    server->stop();
 }
 
 } // namespace shimbridge::test
