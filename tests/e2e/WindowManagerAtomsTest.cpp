@@ -79,9 +79,9 @@ TEST (WindowManagerAtoms, LastForClientsThatConnectLaterOnAServerNoOneElseUses)
     XvfbServer server (true, error);
     ASSERT_TRUE (server.isRunning()) << error;
     const ScopedDisplayVariable display (server.name());
-    ASSERT_EQ (missingAtoms (server.name()).size(), atomsJuceUses.size())
-        << "a server without a window manager";
 
+    // Nothing has connected to the server before: a client that had just left could still be
+    // leaving, and the server, starting afresh then, would take the next client down with it.
     {
         const shimbridge::WindowManagerAtoms atoms;
 
