@@ -69,7 +69,8 @@ private:
 };
 
 /** Asks the server for every atom JUCE expects, creating the missing ones unless
-    `onlyIfTheyExist`, and answers how many it did not get.
+    `onlyIfTheyExist`, and answers how many it did not get. Waits for every answer, so that the
+    atoms exist when it returns.
 */
 std::size_t internAtoms (const Xcb& xcb, xcb_connection_t* connection, bool onlyIfTheyExist)
 {
@@ -95,6 +96,16 @@ std::size_t internAtoms (const Xcb& xcb, xcb_connection_t* connection, bool only
     return notGot;
 }
 
+bool someAtomIsMissing (const Xcb& xcb, xcb_connection_t* connection)
+{
+    return internAtoms (xcb, connection, true) > 0;
+}
+
+void createAtoms (const Xcb& xcb, xcb_connection_t* connection)
+{
+    internAtoms (xcb, connection, false);
+}
+
 } // namespace
 
 struct WindowManagerAtoms::HeldConnection
@@ -113,9 +124,9 @@ WindowManagerAtoms::WindowManagerAtoms()
     auto* connection = xcb->connect (displayJuceOpens().c_str(), nullptr);
     const auto reachable = xcb->hasError (connection) == 0;
 
-    if (reachable && internAtoms (*xcb, connection, true) > 0)
+    if (reachable && someAtomIsMissing (*xcb, connection))
     {
-        internAtoms (*xcb, connection, false);
+        createAtoms (*xcb, connection);
         held = std::make_unique<HeldConnection> (HeldConnection{*xcb, connection});
         return;
     }
