@@ -265,6 +265,26 @@ TEST (ErrorBoxOnDisplay, IsAModalInformationAlertWithOneOkButtonOnTheMessageThre
     EXPECT_EQ (display->errorsOfOtherConnections(), 0);
 }
 
+/** The test's environment for a host process, with LeakSanitizer off in a sanitizer build. When
+    the host unloads the module, JUCE unloads Xlib with it, whose own caches (the locale's, for
+    one) the alert windows filled; LeakSanitizer then no longer sees them held and reports them.
+    The plug-in's leaks are checked in this process, where Xlib stays loaded.
+*/
+std::vector<std::string> hostEnvironment()
+{
+    const std::string asanOptions = "ASAN_OPTIONS=";
+    std::vector<std::string> variables;
+
+    for (auto** variable = environ; *variable != nullptr; ++variable)
+        if (std::string (*variable).rfind (asanOptions, 0) != 0)
+            variables.emplace_back (*variable);
+
+    const auto* options = std::getenv ("ASAN_OPTIONS");
+    variables.push_back (asanOptions + (options != nullptr ? std::string (options) + ":" : "") +
+                         "detect_leaks=0");
+    return variables;
+}
+
 /** shimbridge-describe describing one bundle in a process of its own: a host that, like most,
     installs no X error handler, so that Xlib's default one ends it at the first X error. Its
     standard output and error go to files.
@@ -286,7 +306,16 @@ public:
         posix_spawn_file_actions_addopen (&actions, 2, errorOutput.getFullPathName().toRawUTF8(),
                                           O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-        if (posix_spawn (&process, program.c_str(), &actions, nullptr, arguments.data(), environ) != 0)
+        auto environment = hostEnvironment();
+        std::vector<char*> variables;
+
+        for (auto& variable : environment)
+            variables.push_back (variable.data());
+
+        variables.push_back (nullptr);
+
+        if (posix_spawn (&process, program.c_str(), &actions, nullptr, arguments.data(), variables.data()) !=
+            0)
             process = -1;
 
         posix_spawn_file_actions_destroy (&actions);
