@@ -171,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, BoxesOnDisplay, ::testing::Values (
 struct SeenAlert
 {
     juce::String name;
+    juce::String description; // the title and the text, as the window gives them to screen readers
     juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
     juce::StringArray buttons;
     bool modal = false;
@@ -204,6 +205,7 @@ private:
 
         SeenAlert s;
         s.name = alert->getName();
+        s.description = alert->getDescription();
         s.icon = alert->getAlertType();
 
         for (auto* child : alert->getChildren())
@@ -257,6 +259,7 @@ TEST (ErrorBoxOnDisplay, IsAModalInformationAlertWithOneOkButtonOnTheMessageThre
 
     ASSERT_TRUE (inspector.seen.has_value()) << "no alert window on the display";
     EXPECT_EQ (inspector.seen->name, title);
+    EXPECT_EQ (inspector.seen->description, title + ". " + text);
     EXPECT_EQ (inspector.seen->icon, juce::MessageBoxIconType::InfoIcon);
     EXPECT_EQ (inspector.seen->buttons, juce::StringArray ("OK"));
     EXPECT_TRUE (inspector.seen->modal);
