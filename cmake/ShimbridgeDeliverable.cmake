@@ -45,6 +45,8 @@ function(shimbridge_add_deliverable target plugin_name plugin_code)
     if(UNIX AND NOT APPLE)
         # Export only the VST3 entry points.
         target_link_options(${target}_VST3 PRIVATE "-Wl,--exclude-libs,ALL")
+        # Runs when a host loads the module, which nothing in the shared library would.
+        target_sources(${target}_VST3 PRIVATE "${PROJECT_SOURCE_DIR}/source/platform/ModuleLoad_linux.cpp")
     endif()
     shimbridge_apply_sanitizers(${target})
     shimbridge_apply_sanitizers(${target}_VST3)

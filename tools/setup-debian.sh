@@ -10,6 +10,7 @@ packages=(
   # JUCE 7.0.5 and the libraries its modules compile against
   juce-modules-source libxcursor-dev libx11-dev libxrandr-dev libxinerama-dev libxext-dev
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
+  libxcb1-dev  # the window manager's atoms, made when the module is loaded
   # tests and benchmark
   googletest libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   # real VST2.4 instruments from other authors, to prove our VST2.4 interface

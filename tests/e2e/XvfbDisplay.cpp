@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -71,10 +72,17 @@ std::optional<std::string> readDisplayNumber (int fd, std::chrono::milliseconds 
     return std::nullopt;
 }
 
-// Xlib's default handler ends the process on any error; a window that closes while we look at
-// it is no error of the test's.
-int ignoreXError (Display*, XErrorEvent*)
+// The process's X error handler, in place of Xlib's default one, which ends the process on any
+// error. Errors of the test's own connection are ignored: a window that closes while the test
+// looks at it is no error of the test's. Those of any other connection are counted.
+Display* testsOwnConnection = nullptr;
+std::atomic<int> otherConnectionsErrors{0};
+
+int countXError (Display* connection, XErrorEvent*)
 {
+    if (connection != testsOwnConnection)
+        ++otherConnectionsErrors;
+
     return 0;
 }
 
@@ -104,7 +112,7 @@ XvfbDisplay* XvfbDisplay::get (std::string& error)
     return display.get();
 }
 
-bool XvfbDisplay::start (std::string& error)
+XvfbServer::XvfbServer (bool resetsWhenLastClientLeaves, std::string& error)
 {
     const auto server = findXvfb();
     std::array<int, 2> pipeEnds{};
@@ -112,19 +120,22 @@ bool XvfbDisplay::start (std::string& error)
     if (server.empty() || ::pipe2 (pipeEnds.data(), O_CLOEXEC) != 0)
     {
         error = "cannot run Xvfb";
-        return false;
+        return;
     }
 
     // Everything the child needs is made before fork: it may only make async-signal-safe calls.
     const auto writeEnd = std::to_string (pipeEnds[1]);
-    std::array<const char*, 11> arguments{
-        server.c_str(), "-displayfd", writeEnd.c_str(), "-screen", "0", "1024x768x24",
-        "-nolisten",    "tcp",        "-noreset",       nullptr};
+    std::array<const char*, 11> arguments{server.c_str(), "-displayfd", writeEnd.c_str(),
+                                          "-screen",      "0",          "1024x768x24",
+                                          "-nolisten",    "tcp",        nullptr};
+
+    if (!resetsWhenLastClientLeaves)
+        arguments[8] = "-noreset";
+
     const auto parent = ::getpid();
+    process = ::fork();
 
-    serverProcess = ::fork();
-
-    if (serverProcess == 0)
+    if (process == 0)
     {
         ::prctl (PR_SET_PDEATHSIG, SIGTERM);
 
@@ -142,18 +153,39 @@ bool XvfbDisplay::start (std::string& error)
 
     ::close (pipeEnds[1]);
     const auto number =
-        serverProcess > 0 ? readDisplayNumber (pipeEnds[0], std::chrono::seconds (15)) : std::nullopt;
+        process > 0 ? readDisplayNumber (pipeEnds[0], std::chrono::seconds (15)) : std::nullopt;
     ::close (pipeEnds[0]);
 
     if (number)
     {
         displayName = ":" + *number;
-        connection = XOpenDisplay (displayName.c_str());
+        return;
     }
+
+    error = "Xvfb did not start";
+    stop();
+}
+
+void XvfbServer::stop()
+{
+    if (process > 0)
+    {
+        ::kill (process, SIGKILL);
+        ::waitpid (process, nullptr, 0);
+        process = -1;
+    }
+}
+
+bool XvfbDisplay::start (std::string& error)
+{
+    server = std::make_unique<XvfbServer> (false, error);
+
+    if (server->isRunning())
+        connection = XOpenDisplay (server->name().c_str());
 
     if (connection == nullptr)
     {
-        error = "Xvfb did not start";
+        error = error.empty() ? "cannot connect to Xvfb" : error;
         kill();
         return false;
     }
@@ -167,25 +199,10 @@ bool XvfbDisplay::start (std::string& error)
         return false;
     }
 
-    XSetErrorHandler (ignoreXError);
-    createWindowManagerAtoms();
-    ::setenv ("DISPLAY", displayName.c_str(), 1);
+    testsOwnConnection = connection;
+    XSetErrorHandler (countXError);
+    ::setenv ("DISPLAY", server->name().c_str(), 1);
     return true;
-}
-
-void XvfbDisplay::createWindowManagerAtoms()
-{
-    // A window manager creates these atoms. JUCE only looks them up, and uses the missing ones
-    // as property names anyway (BadAtom); the server is started with -noreset, so they last.
-    std::array<const char*, 10> names{"WM_PROTOCOLS",        "WM_TAKE_FOCUS",
-                                      "WM_DELETE_WINDOW",    "_NET_WM_PING",
-                                      "WM_CHANGE_STATE",     "WM_STATE",
-                                      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                                      "_NET_WM_STATE",       "_NET_WM_STATE_HIDDEN"};
-    std::array<Atom, names.size()> atoms{};
-    XInternAtoms (connection, const_cast<char**> (names.data()), static_cast<int> (names.size()), False,
-                  atoms.data());
-    XSync (connection, False);
 }
 
 std::string XvfbDisplay::captionOf (XWindowId window)
@@ -233,25 +250,11 @@ long XvfbDisplay::processIdOf (XWindowId window)
 
 std::vector<XWindowId> XvfbDisplay::windowsCaptioned (const std::string& caption)
 {
-    ::Window root = 0, parent = 0;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
     std::vector<XWindowId> found;
 
-    if (XQueryTree (connection, DefaultRootWindow (connection), &root, &parent, &children, &count) == 0)
-        return found;
-
-    for (unsigned int i = 0; i < count; ++i)
-    {
-        XWindowAttributes attributes{};
-
-        if (XGetWindowAttributes (connection, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable && captionOf (children[i]) == caption)
-            found.push_back (children[i]);
-    }
-
-    if (children != nullptr)
-        XFree (children);
+    for (const auto window : viewableChildrenOf (DefaultRootWindow (connection)))
+        if (captionOf (window) == caption)
+            found.push_back (window);
 
     return found;
 }
@@ -289,6 +292,53 @@ bool XvfbDisplay::waitUntilGone (XWindowId window, std::chrono::milliseconds tim
     return false;
 }
 
+XWindowId XvfbDisplay::createHostWindow (int width, int height)
+{
+    const auto window =
+        XCreateSimpleWindow (connection, DefaultRootWindow (connection), 0, 0, static_cast<unsigned> (width),
+                             static_cast<unsigned> (height), 0, 0, 0);
+    XStoreName (connection, window, "Host");
+    XMapWindow (connection, window);
+    XSync (connection, False);
+    return window;
+}
+
+void XvfbDisplay::destroyWindow (XWindowId window)
+{
+    XDestroyWindow (connection, window);
+    XSync (connection, False);
+}
+
+std::vector<XWindowId> XvfbDisplay::viewableChildrenOf (XWindowId window)
+{
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<XWindowId> found;
+
+    if (XQueryTree (connection, window, &root, &parent, &children, &count) == 0)
+        return found;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes{};
+
+        if (XGetWindowAttributes (connection, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable)
+            found.push_back (children[i]);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
+int XvfbDisplay::errorsOfOtherConnections() const
+{
+    return otherConnectionsErrors.load();
+}
+
 void XvfbDisplay::clickAndPressReturn (XWindowId window)
 {
     XWindowAttributes attributes{};
@@ -314,12 +364,7 @@ void XvfbDisplay::clickAndPressReturn (XWindowId window)
 
 void XvfbDisplay::kill()
 {
-    if (serverProcess > 0)
-    {
-        ::kill (serverProcess, SIGKILL);
-        ::waitpid (serverProcess, nullptr, 0);
-        serverProcess = -1;
-    }
+    server->stop();
 }
 
 } // namespace shimbridge::test
