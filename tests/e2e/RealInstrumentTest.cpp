@@ -6,6 +6,7 @@
 #include "BridgedInstrument.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,8 +80,10 @@ protected:
         dataHome.deleteRecursively();
     }
 
-    juce::File dataHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("shimbridge-amsynth-data", {}, false);
+    // Named by process: the tests run in processes of their own, side by side.
+    juce::File dataHome =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getNonexistentChildFile ("shimbridge-amsynth-data-" + juce::String (::getpid()), {}, false);
     std::optional<std::string> previousDataHome;
     std::unique_ptr<BridgedInstrument> bridged;
 };
