@@ -9,7 +9,7 @@
 namespace shimbridge::testhost
 {
 
-/** Loads a shared library; nullptr and the system's reason in error on failure. Loading a
+/** Loads a shared library (the path in UTF-8); nullptr and the system's reason in error on failure. Loading a
     library that is already loaded hands out another reference on it. */
 void* openLibrary (const std::string& path, std::string& error);
 

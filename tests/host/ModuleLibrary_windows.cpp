@@ -7,7 +7,11 @@ namespace shimbridge::testhost
 
 void* openLibrary (const std::string& path, std::string& error)
 {
-    auto* library = LoadLibraryA (path.c_str());
+    // The path is UTF-8 text, whatever the process's ANSI code page.
+    std::wstring widePath (path.size() + 1, L'\0');
+    widePath.resize ((size_t)MultiByteToWideChar (CP_UTF8, 0, path.c_str(), (int)path.size(), widePath.data(),
+                                                  (int)widePath.size()));
+    auto* library = LoadLibraryW (widePath.c_str());
 
     if (library == nullptr)
         error = "LoadLibrary error " + std::to_string (GetLastError());

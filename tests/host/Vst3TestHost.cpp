@@ -89,7 +89,7 @@ std::string toHex (const ClassId& cid)
 std::string Vst3Module::libraryPathFor (const std::string& bundleOrLibrary)
 {
     namespace fs = std::filesystem;
-    auto bundle = fs::path (bundleOrLibrary);
+    auto bundle = fs::u8path (bundleOrLibrary); // paths are UTF-8 text on every platform
 
     if (!bundle.has_filename())
         bundle = bundle.parent_path(); // "X.vst3/"
@@ -99,7 +99,7 @@ std::string Vst3Module::libraryPathFor (const std::string& bundleOrLibrary)
     if (!fs::is_directory (bundle, ignored))
         return bundleOrLibrary;
 
-    return moduleInBundle (bundle).string();
+    return moduleInBundle (bundle).u8string();
 }
 
 std::shared_ptr<Vst3Module> Vst3Module::load (const std::string& path, std::string& error)

@@ -60,6 +60,7 @@ TEST_P (CreationReports, TheBoxesThatApplyEachAWaitedForNativeBoxThenPlaysOrStay
         EXPECT_TRUE (looks.onlyAnOkButton);
         EXPECT_TRUE (looks.noOwner);
         EXPECT_TRUE (looks.foreground);
+        EXPECT_TRUE (looks.taskModal);
         EXPECT_TRUE (looks.creatorWaited);
     }
 
@@ -81,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, CreationReports, ::testing::Values (
     BoxCase { "unrecognised name, then the Kestrin product", "quillfrost",
               [] (TestMachine& m) { m.installProduct ("Kestrin", "KestrinX64.dll"); },
               { unrecognisedName ("quillfrost") }, true },
+    BoxCase { "unrecognised non-ASCII name, shown byte by byte", "Quillfr\xc3\xb6st",
+              [] (TestMachine& m) { m.installProduct ("Kestrin", "KestrinX64.dll"); },
+              { unrecognisedName ("Quillfr\xc3\x83\xc2\xb6st") }, true },
     BoxCase { "registry key missing", "Quillfrost",
               [] (TestMachine& m) { m.installLibrary (TestInstrumentPaths::testSynth, "Quillfrost", "QuillfrostX64.dll"); },
               { missingRegistry, missingLibrary, creationFailed }, false },

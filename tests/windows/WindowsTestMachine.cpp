@@ -110,6 +110,36 @@ BOOL CALLBACK surveyChild (HWND child, LPARAM context)
     return TRUE;
 }
 
+struct ThreadWindows
+{
+    HWND box = nullptr;
+    int others = 0, enabledOthers = 0;
+};
+
+BOOL CALLBACK countThreadWindow (HWND window, LPARAM context)
+{
+    auto& windows = *reinterpret_cast<ThreadWindows*> (context);
+
+    if (window != windows.box)
+    {
+        ++windows.others;
+        windows.enabledOthers += IsWindowEnabled (window) ? 1 : 0;
+    }
+
+    return TRUE;
+}
+
+/** A task-modal box disables every other top-level window of its thread while it is open
+    (JUCE's hidden message window is one). */
+bool isTaskModal (HWND box)
+{
+    ThreadWindows windows;
+    windows.box = box;
+    EnumThreadWindows (GetWindowThreadProcessId (box, nullptr), countThreadWindow,
+                       reinterpret_cast<LPARAM> (&windows));
+    return windows.others > 0 && windows.enabledOthers == 0;
+}
+
 } // namespace
 
 //==============================================================================
@@ -162,12 +192,14 @@ TestMachine::~TestMachine()
 
 std::string TestMachine::installDeliverable (const test::Deliverable& deliverable, const std::string& name)
 {
-    const auto bundle = fs::path (rootFolder) / "plugins" / (name + ".vst3");
+    // The name is UTF-8 text; the file system takes it as such, whatever the ANSI code page.
+    const auto fileName = fs::u8path (name + ".vst3");
+    const auto bundle = fs::path (rootFolder) / "plugins" / fileName;
     const auto moduleFolder = bundle / "Contents" / "x86_64-win";
     fs::create_directories (moduleFolder);
-    fs::copy_file (windowsPath (deliverable.builtModule), moduleFolder / (name + ".vst3"),
+    fs::copy_file (windowsPath (deliverable.builtModule), moduleFolder / fileName,
                    fs::copy_options::overwrite_existing);
-    return bundle.string();
+    return bundle.u8string();
 }
 
 std::string TestMachine::installLibrary (const char* instrument, const std::string& folder,
@@ -272,6 +304,7 @@ void BoxWatcher::closeBox (HWND box)
     looks.onlyAnOkButton = survey.visibleButtons == std::vector<std::string>{"OK"};
     looks.noOwner = GetWindow (box, GW_OWNER) == nullptr;
     looks.foreground = GetForegroundWindow() == box;
+    looks.taskModal = isTaskModal (box);
 
     // Still open a while later, and its creator still inside the call that showed it.
     Sleep (100);

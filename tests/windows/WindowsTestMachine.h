@@ -85,6 +85,7 @@ struct BoxLooks
     bool onlyAnOkButton = false;  // one button, "OK"
     bool noOwner = false;
     bool foreground = false;
+    bool taskModal = false;     // every other window of the creating thread disabled meanwhile
     bool creatorWaited = false; // the call that showed it had not returned before it was closed
 };
 
