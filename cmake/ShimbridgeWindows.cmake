@@ -2,7 +2,12 @@
 # windows`). JUCE's image loaders need libpng and libjpeg: static MinGW builds from Debian's
 # sources (tools/build-mingw-libs.sh), and zlib from libz-mingw-w64-dev.
 
-set(SHIMBRIDGE_MINGW_PREFIX "$ENV{HOME}/.cache/shimbridge/mingw64" CACHE PATH
+if(DEFINED ENV{SHIMBRIDGE_MINGW_PREFIX})
+    set(default_prefix "$ENV{SHIMBRIDGE_MINGW_PREFIX}")
+else()
+    set(default_prefix "$ENV{HOME}/.cache/shimbridge/mingw64")
+endif()
+set(SHIMBRIDGE_MINGW_PREFIX "${default_prefix}" CACHE PATH
     "Where tools/build-mingw-libs.sh put the static MinGW libpng and libjpeg")
 
 foreach(library png16 jpeg)
@@ -23,4 +28,4 @@ target_include_directories(shimbridge_windows_image_libraries SYSTEM INTERFACE
 target_link_libraries(shimbridge_windows_image_libraries INTERFACE
     "${SHIMBRIDGE_MINGW_PREFIX}/lib/libpng16.a" "${SHIMBRIDGE_MINGW_PREFIX}/lib/libjpeg.a" z)
 
-# The Linux juceaide (from Debian's JUCE package) runs on the build machine as the host tool.
+# JUCE's helper juceaide is Debian's Linux build of it, run on the build machine.

@@ -18,7 +18,8 @@ cd "$work"
 apt-get source -qq libpng1.6 libjpeg-turbo >/dev/null 2>&1 || apt-get source libpng1.6 libjpeg-turbo
 
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain"
-        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON -Wno-dev
+        -DCMAKE_POLICY_DEFAULT_CMP0074=NEW)
 
 jpeg_src=$(find . -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n1)
 cmake -S "$jpeg_src" -B jpeg-build "${common[@]}" \
@@ -30,7 +31,7 @@ cp "$jpeg_src/jpegint.h" "$prefix/include/"
 
 png_src=$(find . -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)
 cmake -S "$png_src" -B png-build "${common[@]}" \
-    -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF \
+    -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DZLIB_ROOT=/usr/x86_64-w64-mingw32 >/dev/null
 cmake --build png-build --parallel "${SHIMBRIDGE_JOBS:-3}" >/dev/null
 cmake --install png-build >/dev/null
