@@ -140,6 +140,20 @@ bool isTaskModal (HWND box)
     return windows.others > 0 && windows.enabledOthers == 0;
 }
 
+/** Loads the window system's driver on the calling thread, once, before any other thread
+    looks for windows. Under Wine, a first search for windows on another thread, while this one
+    loads a module whose initialisation uses the window system, deadlocks on the loader lock. */
+void prepareWindowSystem()
+{
+    static const bool ready = []
+    {
+        BoxSearch search;
+        EnumWindows (findMessageBox, reinterpret_cast<LPARAM> (&search));
+        return GetDesktopWindow() != nullptr;
+    }();
+    (void)ready;
+}
+
 } // namespace
 
 //==============================================================================
@@ -242,23 +256,9 @@ std::ostream& operator<< (std::ostream& os, const ShownBox& box)
     return os << "\"" << box.title << "\" \"" << box.text << "\"";
 }
 
-/** Loads the window system's driver on the calling thread, once, before any other thread
-    looks for windows. Under Wine, a first search for windows on another thread, while this one
-    loads a module whose initialisation uses the window system, deadlocks on the loader lock. */
-void windowSystemReady()
-{
-    static const bool ready = []
-    {
-        BoxSearch search;
-        EnumWindows (findMessageBox, reinterpret_cast<LPARAM> (&search));
-        return GetDesktopWindow() != nullptr;
-    }();
-    (void)ready;
-}
-
 BoxWatcher::BoxWatcher()
 {
-    windowSystemReady();
+    prepareWindowSystem();
     thread = std::thread ([this] { watch(); });
 }
 
