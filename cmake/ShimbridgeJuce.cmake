@@ -45,7 +45,6 @@ add_library(shimbridge_juce STATIC)
 target_link_libraries(shimbridge_juce
     PRIVATE
         juce::juce_audio_processors
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     PUBLIC
         shimbridge_juce_config
         juce::juce_recommended_config_flags)
@@ -68,6 +67,12 @@ set_target_properties(shimbridge_juce PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+# The system's libpng and libjpeg for JUCE's image loaders (Debian's JUCE bundles neither).
+if(WIN32)
+    target_link_libraries(shimbridge_juce PRIVATE shimbridge_windows_image_libraries)
+else()
+    target_link_libraries(shimbridge_juce PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 if(UNIX AND NOT APPLE)
     # JUCE's Linux code needs these, normally brought in by the module targets.
     find_package(Threads REQUIRED)

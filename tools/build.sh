@@ -3,6 +3,8 @@
 #   tools/build.sh release    -> build/          (Release: what gets installed, and the main test run)
 #   tools/build.sh sanitize   -> build-sanitize/ (AddressSanitizer + UndefinedBehaviorSanitizer)
 #   tools/build.sh fuzz       -> build-fuzz/     (clang, libFuzzer: only the state fuzz target)
+#   tools/build.sh windows    -> build-windows/  (Release, cross-compiled with MinGW-w64: the Windows
+#                                                 modules, test instruments, test host and tests)
 # SHIMBRIDGE_JOBS=<n> sets the number of parallel jobs (default: one per 3 GB of memory).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +21,10 @@ case "${1:-release}" in
   fuzz)     dir=build-fuzz;     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHIMBRIDGE_FUZZ=ON)
             export CC=clang CXX=clang++    # libFuzzer and clang's sanitizer runtimes
             targets=(--target StateFuzzTarget) ;;
-  *) echo "usage: $0 [release|sanitize|fuzz]" >&2; exit 2 ;;
+  windows)  dir=build-windows;  args=(-DCMAKE_BUILD_TYPE=Release
+                                      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/MinGW64Toolchain.cmake")
+            bash tools/build-mingw-libs.sh ;;
+  *) echo "usage: $0 [release|sanitize|fuzz|windows]" >&2; exit 2 ;;
 esac
 
 # JUCE's unity files take up to 3 GB each to compile with the sanitizers: no more jobs than

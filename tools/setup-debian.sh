@@ -18,6 +18,9 @@ packages=(
   lsp-plugins-vst  # a real VST2.4 instrument with many outputs (26)
   # a display for the alert-window test
   xvfb xauth libxtst-dev
+  # the Windows build: MinGW-w64 cross compiler, zlib for it, Wine to run the tests, and
+  # apt-get source (dpkg-dev) for the libpng and libjpeg sources built by build-mingw-libs.sh
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 dpkg-dev
 )
 
 sudo_cmd=()
@@ -28,8 +31,22 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
-if [ "${#missing[@]}" -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
+# Debian's source packages, for the MinGW libpng and libjpeg (tools/build-mingw-libs.sh).
+sources_entry=/etc/apt/sources.list.d/shimbridge-deb-src.sources
+need_update=false
+if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' 'Components: main' \
+    'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' | "${sudo_cmd[@]}" tee "$sources_entry" >/dev/null
+  need_update=true
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if [ "${#missing[@]}" -gt 0 ] || $need_update; then
   "${sudo_cmd[@]}" apt-get update -qq
+fi
+if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Once per machine: static MinGW libpng and libjpeg into ~/.cache/shimbridge.
+bash "$(dirname "$0")/build-mingw-libs.sh"

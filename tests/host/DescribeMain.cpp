@@ -1,7 +1,10 @@
 // shimbridge-describe <bundle>...
+// shimbridge-describe --parameter-list <bundle>
 //
 // Prints what a host sees of each VST3 bundle: the factory, the class records, and, from one
-// instance, the output buses, parameters, programs and the level of one rendered second.
+// instance, the output buses, parameters, programs and the level of one rendered second. With
+// --parameter-list, only every parameter of one instance with all its fields
+// (parameterListText), for comparing platforms.
 
 #include "Vst3TestHost.h"
 
@@ -196,8 +199,27 @@ bool describe (const std::string& bundle)
 }
 } // namespace
 
+int printParameterList (const char* path)
+{
+    std::string error;
+    const auto module = Vst3Module::load (path, error);
+    const auto instance = module != nullptr ? Vst3Instance::create (module, error) : nullptr;
+
+    if (instance == nullptr)
+    {
+        std::fprintf (stderr, "%s\n", error.c_str());
+        return 1;
+    }
+
+    std::fputs (parameterListText (*instance).c_str(), stdout);
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::string (argv[1]) == "--parameter-list")
+        return printParameterList (argv[2]);
+
     if (argc < 2)
     {
         std::fprintf (stderr, "usage: %s <bundle.vst3 | module.so>...\n", argv[0]);

@@ -63,13 +63,13 @@ tresult PLUGIN_API AttributeList::setString (AttrID id, const Vst::TChar* string
     if (id == nullptr || string == nullptr)
         return kInvalidArgument;
 
-    values[id] = std::u16string (string);
+    values[id] = std::basic_string<Vst::TChar> (string);
     return kResultOk;
 }
 
 tresult PLUGIN_API AttributeList::getString (AttrID id, Vst::TChar* string, uint32 sizeInBytes)
 {
-    const auto* found = find<std::u16string> (id);
+    const auto* found = find<std::basic_string<Vst::TChar>> (id);
 
     if (found == nullptr || string == nullptr || sizeInBytes < sizeof (Vst::TChar))
         return kResultFalse;

@@ -108,7 +108,8 @@ public:
                                              Steinberg::uint32& sizeInBytes) override;
 
 private:
-    using Value = std::variant<Steinberg::int64, double, std::u16string, std::vector<std::uint8_t>>;
+    using Value = std::variant<Steinberg::int64, double, std::basic_string<Steinberg::Vst::TChar>,
+                               std::vector<std::uint8_t>>;
 
     template <class Type> const Type* find (AttrID id) const;
     template <class Type> Steinberg::tresult store (AttrID id, Type value);

@@ -1,9 +1,11 @@
 #include "Vst3TestHost.h"
 
+#include "ModuleLibrary.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 #include <iterator>
 
@@ -65,7 +67,7 @@ ClassInfo fromInfo (const PClassInfoW& source)
 
 template <class Symbol> Symbol findSymbol (void* handle, const char* name)
 {
-    return reinterpret_cast<Symbol> (dlsym (handle, name));
+    return reinterpret_cast<Symbol> (findLibrarySymbol (handle, name));
 }
 } // namespace
 
@@ -87,7 +89,7 @@ std::string toHex (const ClassId& cid)
 std::string Vst3Module::libraryPathFor (const std::string& bundleOrLibrary)
 {
     namespace fs = std::filesystem;
-    auto bundle = fs::path (bundleOrLibrary);
+    auto bundle = fs::u8path (bundleOrLibrary); // paths are UTF-8 text on every platform
 
     if (!bundle.has_filename())
         bundle = bundle.parent_path(); // "X.vst3/"
@@ -97,7 +99,7 @@ std::string Vst3Module::libraryPathFor (const std::string& bundleOrLibrary)
     if (!fs::is_directory (bundle, ignored))
         return bundleOrLibrary;
 
-    return (bundle / "Contents" / "x86_64-linux" / bundle.stem()).string() + ".so";
+    return moduleInBundle (bundle).u8string();
 }
 
 std::shared_ptr<Vst3Module> Vst3Module::load (const std::string& path, std::string& error)
@@ -113,35 +115,25 @@ std::shared_ptr<Vst3Module> Vst3Module::load (const std::string& path, std::stri
 bool Vst3Module::open (const std::string& bundleOrLibrary, std::string& error)
 {
     path = libraryPathFor (bundleOrLibrary);
-    handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    handle = openLibrary (path, reason);
 
     if (handle == nullptr)
     {
-        const auto* reason = dlerror();
-        error = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown error");
+        error = "cannot load " + path + ": " + reason;
         return false;
     }
 
-    using EntryFunction = bool (*) (void*);
     using FactoryFunction = IPluginFactory* (*)();
-    const auto moduleEntry = findSymbol<EntryFunction> (handle, "ModuleEntry");
     const auto getFactory = findSymbol<FactoryFunction> (handle, "GetPluginFactory");
-    moduleExit = findSymbol<bool (*)()> (handle, "ModuleExit");
 
-    if (moduleEntry == nullptr || moduleExit == nullptr || getFactory == nullptr)
+    if (getFactory == nullptr || !enterModule (handle))
     {
-        error = path + " does not export ModuleEntry, ModuleExit and GetPluginFactory";
-        moduleExit = nullptr;
+        error = path + " does not export " + moduleEntryPointNames + ", or entering it failed";
         return false;
     }
 
-    if (!moduleEntry (handle))
-    {
-        error = "ModuleEntry failed for " + path;
-        moduleExit = nullptr;
-        return false;
-    }
-
+    entered = true;
     pluginFactory = ComPtr<IPluginFactory>::adopt (getFactory());
 
     if (!pluginFactory)
@@ -208,11 +200,37 @@ Vst3Module::~Vst3Module()
 {
     pluginFactory.reset();
 
-    if (moduleExit != nullptr)
-        moduleExit();
+    if (entered)
+        exitModule (handle);
 
     if (handle != nullptr)
-        dlclose (handle);
+        closeLibrary (handle);
+}
+
+//==============================================================================
+std::string parameterListText (const Vst3Instance& instance)
+{
+    std::string text;
+
+    for (int32 index = 0; index < instance.parameterCount(); ++index)
+    {
+        ParameterInfoRecord p;
+        char line[512];
+
+        if (instance.parameterInfo (index, p) != kResultOk)
+            std::snprintf (line, sizeof (line), "%d: no information\n", static_cast<int> (index));
+        else
+            std::snprintf (
+                line, sizeof (line),
+                "%d: id %u \"%s\" short \"%s\" units \"%s\" steps %d default %.17g unit %d flags 0x%x\n",
+                static_cast<int> (index), static_cast<unsigned> (p.id), p.title.c_str(), p.shortTitle.c_str(),
+                p.units.c_str(), static_cast<int> (p.stepCount), p.defaultNormalizedValue,
+                static_cast<int> (p.unitId), static_cast<unsigned> (p.flags));
+
+        text += line;
+    }
+
+    return text;
 }
 
 //==============================================================================

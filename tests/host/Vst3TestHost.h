@@ -56,13 +56,15 @@ struct ClassRecord
 };
 
 //==============================================================================
-/** A loaded VST3 module: dlopen, ModuleEntry, GetPluginFactory; on destruction the factory is
-    released, then ModuleExit and dlclose. Instances keep their module alive. */
+/** A loaded VST3 module: the library loaded, entered (ModuleEntry, or InitDll on Windows) and
+    GetPluginFactory called; on destruction the factory is released, then the module is left
+    (ModuleExit or ExitDll) and the library unloaded. Instances keep their module alive. */
 class Vst3Module
 {
 public:
-    /** Loads a bundle folder (X.vst3, taking Contents/x86_64-linux/X.so) or a shared library
-        path. On failure returns nullptr and says why in error. */
+    /** Loads a bundle folder (X.vst3, taking Contents/x86_64-linux/X.so, or on Windows
+        Contents/x86_64-win/X.vst3) or a module file path. On failure returns nullptr and says why in error.
+     */
     static std::shared_ptr<Vst3Module> load (const std::string& path, std::string& error);
 
     /** The shared library a bundle path leads to. */
@@ -90,7 +92,7 @@ private:
 
     std::string path;
     void* handle = nullptr;
-    bool (*moduleExit)() = nullptr;
+    bool entered = false;
     ComPtr<Steinberg::IPluginFactory> pluginFactory;
     FactoryInfo info;
     std::vector<ClassRecord> records;
@@ -136,6 +138,12 @@ struct ProgramListRecord
     Steinberg::int32 programCount = 0;
     std::vector<std::string> programNames;
 };
+
+class Vst3Instance;
+
+/** Every parameter the instance's controller lists, one line each with every field, in list
+    order; the same text on every platform for the same plug-in and instrument. */
+std::string parameterListText (const Vst3Instance& instance);
 
 /** Every unit an IUnitInfo reports. */
 std::vector<UnitRecord> readUnits (Steinberg::Vst::IUnitInfo& unitInfo);
