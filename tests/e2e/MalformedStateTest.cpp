@@ -2,12 +2,12 @@
 // with wrong length fields. None of them may crash, and none may change the instrument unless
 // the bytes hold an instrument state.
 //
-// JUCE's VST3 client takes the bytes apart before our code sees them, and for some inputs reads
-// outside them (JuceStateReaderFaults.h): those inputs are left out here and listed in a skipped
-// test.
+// JUCE's VST3 client takes the bytes apart before our code sees them, and for some inputs would
+// read outside them (JuceStateReading.h): the bridge refuses those, which the last tests here
+// show; the others leave them out.
 
 #include "BridgedInstrument.h"
-#include "JuceStateReaderFaults.h"
+#include "JuceStateReading.h"
 
 #include <random>
 #include <sstream>
@@ -22,7 +22,7 @@ constexpr size_t trailerBytes = 60;
 
 bool juceReadsOutside (const Bytes& bytes)
 {
-    return juceReadsOutsideTheData (bytes.data(), bytes.size());
+    return shimbridge::juceReadsOutsideTheData (bytes.data(), bytes.size());
 }
 
 Bytes firstBytes (const Bytes& bytes, size_t length)
@@ -466,7 +466,7 @@ TEST (MalformedState, RandomBytesBehindJucesTagsNeverChangeAChunkInstrument)
 }
 
 //==============================================================================
-// JUCE's own faults: one input per class of JuceStateReaderFaults.h, made from a stored state.
+// JUCE's own faults: one input per class of JuceStateReading.h, made from a stored state.
 
 Bytes nestedTree (int depth)
 {
@@ -557,7 +557,8 @@ TEST (MalformedStateJuceFaults, ThePredicateIsFalseForStatesAndTrueForEachClass)
                               vstwBlock (fbchBank ({'T', 'I', 'b', 'k'}, 0x53685473, 1000))};
     chunks.bridged.host().setParamNormalized (2, 1.0); // Bypass
     states.push_back (chunks.bridged.storedState());
-    states.push_back (withTrailerTree (chunks.stored, nestedTree (juceStateReading::maxTreeDepth - 1)));
+    states.push_back (
+        withTrailerTree (chunks.stored, nestedTree (shimbridge::juceStateReading::maxTreeDepth - 1)));
 
     for (const auto& state : states)
         EXPECT_FALSE (juceReadsOutside (state)) << describe (state);
@@ -565,25 +566,32 @@ TEST (MalformedStateJuceFaults, ThePredicateIsFalseForStatesAndTrueForEachClass)
     for (const auto& [name, bytes] : inputsJuceReadsOutsideOf (chunks.stored))
         EXPECT_TRUE (juceReadsOutside (bytes)) << name;
 
-    EXPECT_TRUE (
-        juceReadsOutside (withTrailerTree (chunks.stored, nestedTree (juceStateReading::maxTreeDepth))));
+    EXPECT_TRUE (juceReadsOutside (
+        withTrailerTree (chunks.stored, nestedTree (shimbridge::juceStateReading::maxTreeDepth))));
 }
 
-TEST (MalformedStateJuceFaults, InputsJucesStateReadingCannotTake)
+TEST (MalformedStateJuceFaults, InputsJucesStateReadingCannotTakeAreRefusedAndChangeNothing)
 {
-    BridgedInstrument bridged (TestInstrumentPaths::testSynthChunks);
-    ASSERT_TRUE (bridged.isLoaded());
-    std::ostringstream list;
+    ChunkInstrument chunks;
+    InstrumentWithoutChunks withoutChunks;
 
-    for (const auto& [name, bytes] : inputsJuceReadsOutsideOf (bridged.storedState()))
-        list << "\n  " << name << " (" << describe (bytes) << ")";
+    for (auto* bridged : {&chunks.bridged, &withoutChunks.bridged})
+    {
+        bridged->host().setParamNormalized (bridged->bypassId(), 1.0);
+        const auto before = bridged->storedState();
+        const auto parametersBefore = bridged->probe->parameters();
 
-    GTEST_SKIP() << "JUCE 7.0.5's VST3 client reads outside these stored states, or lets them decide how "
-                    "much it allocates, loops or recurses, before our code sees them (classes of "
-                    "tests/support/JuceStateReaderFaults.h; W: juce_VST3_Wrapper.cpp). To see one fail, "
-                    "write it to a file and run the fuzz build's StateFuzzTarget on it with "
-                    "SHIMBRIDGE_FUZZ_UNFILTERED=1:"
-                 << list.str();
+        for (const auto& [name, bytes] : inputsJuceReadsOutsideOf (before))
+        {
+            SCOPED_TRACE (name);
+            ASSERT_TRUE (juceReadsOutside (bytes));
+            bridged->probe->clear();
+            EXPECT_EQ (bridged->restore (bytes), Steinberg::kResultFalse);
+            EXPECT_TRUE (bridged->logLinesWith ("set").empty());
+            EXPECT_EQ (bridged->probe->parameters(), parametersBefore);
+            EXPECT_EQ (bridged->storedState(), before);
+        }
+    }
 }
 
 } // namespace

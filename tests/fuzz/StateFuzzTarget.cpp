@@ -17,7 +17,7 @@
 //                                     (run the target on a file holding the input)
 //   SHIMBRIDGE_FUZZ_WRITE_SEEDS=dir   write the seed corpus (tests/fuzz/corpus) into dir and exit
 
-#include "JuceStateReaderFaults.h"
+#include "JuceStateReading.h"
 #include "StateBytes.h"
 #include "Vst3TestHost.h"
 
@@ -124,7 +124,7 @@ void writeSeeds (const fs::path& folder)
 
     for (const auto& [name, bytes] : seeds)
     {
-        if (shimbridge::test::juceReadsOutsideTheData (bytes.data(), bytes.size()))
+        if (shimbridge::juceReadsOutsideTheData (bytes.data(), bytes.size()))
             fail ("seed " + name + " is one JUCE cannot read");
 
         std::ofstream (folder / name, std::ios::binary)
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (!bridge->unfiltered && shimbridge::test::juceReadsOutsideTheData (data, size))
+    if (!bridge->unfiltered && shimbridge::juceReadsOutsideTheData (data, size))
         return -1; // not kept in the corpus either
 
     auto& instance = *bridge->instance;

@@ -1,12 +1,14 @@
 #pragma once
 
-// Which stored states JUCE 7.0.5's VST3 client cannot read safely.
+// Which stored states JUCE 7.0.5's VST3 client cannot read safely: the guard in front of its
+// state reading (GuardedVst3Client.cpp refuses these states before JUCE sees them).
 //
 // The client's IComponent::setState takes the bytes apart before WrapperProcessor sees any of
 // them, and trusts the lengths, offsets and counts written in them. juceReadsOutsideTheData()
 // follows that reading step by step over the bytes, with the client's own integer types, as our
 // Release and sanitizer builds run it (JUCE's assertions compiled out; a debug build's
-// assertions read a few more bytes), for a host stream that hands every byte over at once.
+// assertions read a few more bytes), for a stream that hands every byte over at once, as the
+// guarded component hands them on. Standard C++ only: the fuzz target and the tests use it too.
 //
 // Line numbers are those of Debian's JUCE 7.0.5 under /usr/share/juce/modules:
 //   W:  juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
@@ -74,7 +76,7 @@
 #include <map>
 #include <string>
 
-namespace shimbridge::test
+namespace shimbridge
 {
 
 namespace juceStateReading
@@ -511,4 +513,4 @@ inline bool juceReadsOutsideTheData (const std::uint8_t* data, size_t size)
     return juceStateReading::Reading (data, (std::uint64_t)size).goesWrong();
 }
 
-} // namespace shimbridge::test
+} // namespace shimbridge
