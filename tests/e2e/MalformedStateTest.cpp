@@ -301,6 +301,28 @@ TEST (MalformedState, AProgramWhoseNameRunsToTheEndOfTheDataIsIgnored)
     }
 }
 
+TEST (MalformedState, ACutImageWithItsTagsInTheOtherByteOrderIsIgnored)
+{
+    // JUCE's VST2 hosting takes the tags in either byte order: a one-program image of 28 bytes,
+    // "KncC" and "kCxF", would have it read the name and values past the data.
+    InstrumentWithoutChunks instrument;
+
+    Bytes program{'K', 'n', 'c', 'C'};
+    appendBigEndian (program, 48);
+    appendText (program, "kCxF");
+    appendBigEndian (program, 1);
+    appendBigEndian (program, 0x53685473);
+    appendBigEndian (program, 1);
+    appendBigEndian (program, 101); // values it does not hold
+
+    for (const auto& state : {program, vstwBlock (fbchBank (program, fourCharCode ("M3QF"), 0x10000))})
+    {
+        SCOPED_TRACE (state.size());
+        ASSERT_FALSE (juceReadsOutside (state));
+        EXPECT_FALSE (instrument.restoresStoredState (state));
+    }
+}
+
 //==============================================================================
 /** TestSynthChunks at Level 0.7, Pitch 0.2, program 0; `stored` holds program 1, 0.3, 0.6. */
 struct ChunkInstrument
