@@ -390,6 +390,13 @@ TEST (StatePieces, AStateReadInPiecesRestoresExactlyWhatAWholeReadRestores)
                 EXPECT_EQ (restoreIntoAFreshInstance (path, state, stream), whole);
             }
 
+            // A stream that answers kResultFalse to the read that reaches its end, as file
+            // streams do: the end, not a failure.
+            StreamBehaviour fileLike;
+            fileLike.shortReadsFail = true;
+            fileLike.sizeUnknown = sizeUnknown;
+            EXPECT_EQ (restoreIntoAFreshInstance (path, state, fileLike), whole) << path;
+
             // A stream that breaks off halfway, after a few pieces, or before its last byte.
             for (const auto failsFrom :
                  {(Steinberg::int64)state.size() / 2, (Steinberg::int64)state.size() - 1})

@@ -231,6 +231,9 @@ tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numB
     if (numBytesRead != nullptr)
         *numBytesRead = static_cast<int32> (count);
 
+    if (behaviour.shortReadsFail && count < numBytes)
+        return kResultFalse;
+
     return kResultOk;
 }
 

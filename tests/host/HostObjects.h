@@ -203,6 +203,9 @@ struct StreamBehaviour
     /** When not negative, a read fails (kResultFalse, nothing handed over) once the position
         has reached this offset, as a stream whose source breaks off. */
     Steinberg::int64 failsFrom = -1;
+    /** A read that hands over fewer bytes than asked for answers kResultFalse, as file streams
+        do at their end. */
+    bool shortReadsFail = false;
 };
 
 /** A growable in-memory IBStream (with ISizeableStream), optionally behaving like the
