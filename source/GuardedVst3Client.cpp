@@ -12,10 +12,6 @@
 // pieces the host hands over, refuses the states JUCE's reading cannot take
 // (JuceStateReading.h), and hands every other state to JUCE's setState in one piece.
 
-#include "JuceStateReading.h"
-
-#include <array>
-
 namespace Steinberg
 {
 class FUnknown;
@@ -33,6 +29,11 @@ static Steinberg::FUnknown* createComponentInstance (Steinberg::Vst::IHostApplic
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
 #undef createComponentInstance
 #pragma GCC diagnostic pop
+
+// After JUCE's unit, whose no-sanitize region would otherwise meet templates defined before it.
+#include "JuceStateReading.h"
+
+#include <array>
 
 namespace shimbridge
 {

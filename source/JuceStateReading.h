@@ -50,7 +50,9 @@
 //   8. A tree nested deeper than maxTreeDepth levels (children or arrays, VT:1072, V:866):
 //      JUCE recurses without a limit, and deep enough nesting overflows the stack (between
 //      10000 and 20000 levels on an 8 MiB stack in the clang sanitizer build; a host may call
-//      setState on a thread with a smaller stack). A stored state has depth 1.
+//      setState on a thread with a smaller stack), and each level it adds notifies every level
+//      above it, so the time grows with the square of the depth. A stored state has depth 1;
+//      the limit leaves room for any tree a plug-in would keep there.
 //   9. A compressed int in the tree that encodes -2147483648 (0x84 00 00 00 80): IS:130
 //      negates it, an int overflow that UndefinedBehaviorSanitizer reports.
 //  10. A bank that starts at an offset from the start of the bytes that is not a multiple of 4
@@ -83,7 +85,7 @@ namespace juceStateReading
 {
 
 /** Nesting of the private-data tree beyond which juceReadsOutsideTheData() answers true. */
-inline constexpr int maxTreeDepth = 1000;
+inline constexpr int maxTreeDepth = 64;
 
 /** The client's reading of one stored state, followed over the bytes. Offsets count from the
     start of the bytes, modulo 2^64 as the client's pointer arithmetic does.

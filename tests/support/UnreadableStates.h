@@ -4,6 +4,7 @@
 // source/JuceStateReading.h (some classes twice), each made from a stored state, and the helpers
 // that make them. Standard C++ only, so that the fuzz target can seed its corpus with them.
 
+#include "JuceStateReading.h"
 #include "StateBytes.h"
 
 #include <string>
@@ -124,7 +125,7 @@ inline std::vector<std::pair<std::string, Bytes>> inputsJuceReadsOutsideOf (cons
         { "7. a binary value of 2 GiB: allocated untouched, fails only where memory is short, juce_Variant.cpp:849",
                                                                                            withTrailerTree (stored, treeWithProperty (hugeBinary)) },
         { "8. a tree nested 100000 deep: stack-overflow, juce_ValueTree.cpp:1072",         withTrailerTree (stored, nestedTree (100000)) },
-        { "8. a tree nested 1001 deep, one level beyond the bridge's limit",                 withTrailerTree (stored, nestedTree (1001)) },
+        { "8. a tree nested one level beyond the bridge's limit",                             withTrailerTree (stored, nestedTree (juceStateReading::maxTreeDepth + 1)) },
         { "9. a property count of -2^31: int overflow, juce_InputStream.cpp:130",          withTrailerTree (stored, {'T', 0, 0x84, 0, 0, 0, 0x80}) },
         { "10. VstW header length 9, the bank at byte 17: misaligned access, W:2711",      with (4, 9) },
         { "11. two empty binary values for one property: null to memcmp, juce_MemoryBlock.cpp:110",
