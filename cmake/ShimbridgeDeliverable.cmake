@@ -2,6 +2,8 @@
 #
 # One VST3 module "Shimbridge" with the given build settings. Everything but JUCE's own
 # per-plug-in client units comes from shimbridge_bridge and shimbridge_juce, compiled once.
+# JUCE's VST3 client unit is compiled by source/GuardedVst3Client.cpp instead, which puts the
+# state guard in front of JUCE's component.
 
 set(SHIMBRIDGE_VENDOR "Mirav")
 set(SHIMBRIDGE_VENDOR_WEBSITE "https://www.mirav.audio")
@@ -38,6 +40,13 @@ function(shimbridge_add_deliverable target plugin_name plugin_code)
     target_link_libraries(${target} PRIVATE shimbridge_bridge PUBLIC shimbridge_juce_config)
     target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:juce::juce_audio_processors,INTERFACE_INCLUDE_DIRECTORIES>)
+
+    get_target_property(client_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set_source_files_properties(
+        "${client_module_path}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+        TARGET_DIRECTORY ${target}_VST3 PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target}_VST3 PRIVATE "${PROJECT_SOURCE_DIR}/source/GuardedVst3Client.cpp")
+    target_include_directories(${target}_VST3 PRIVATE "${PROJECT_SOURCE_DIR}/source")
 
     if(WIN32)
         target_sources(${target}_VST3 PRIVATE "${PROJECT_SOURCE_DIR}/builds/version.rc")

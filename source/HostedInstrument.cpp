@@ -33,6 +33,14 @@ vst2::AEffect* vst2EffectOf (const juce::AudioPluginInstance& instance)
     return finder.effect;
 }
 
+/** A four-character tag in either byte order, as JUCE's VST2 hosting compares them. */
+bool hasTagAt (const void* bytes, int offset, const char* tag)
+{
+    const auto* found = static_cast<const char*> (bytes) + offset;
+    const char reversed[] = {tag[3], tag[2], tag[1], tag[0]};
+    return std::memcmp (found, tag, 4) == 0 || std::memcmp (found, reversed, 4) == 0;
+}
+
 bool canNameProgramsByIndex (vst2::AEffect& effect)
 {
     // The same question JUCE's VST2 hosting asks; the buffer is larger than the 24 characters
@@ -51,8 +59,7 @@ bool isVst2PresetImage (const void* data, int sizeInBytes) noexcept
         return false;
 
     const auto* bytes = static_cast<const char*> (data);
-    const auto hasTag = [bytes] (int offset, const char* tag)
-    { return std::memcmp (bytes + offset, tag, 4) == 0; };
+    const auto hasTag = [bytes] (int offset, const char* tag) { return hasTagAt (bytes, offset, tag); };
 
     return hasTag (0, "CcnK") &&
            (hasTag (8, "FxBk") || hasTag (8, "FxCk") || hasTag (8, "FBCh") || hasTag (8, "FPCh"));
@@ -67,7 +74,7 @@ bool isCompleteVst2PresetImage (const void* data, int sizeInBytes, int currentPr
     const auto bigEndianAt = [bytes] (juce::int64 offset)
     { return (juce::int32)juce::ByteOrder::bigEndianInt (bytes + offset); };
     const auto fits = [sizeInBytes] (juce::int64 end) { return end <= sizeInBytes; };
-    const auto hasKind = [bytes] (const char* tag) { return std::memcmp (bytes + 8, tag, 4) == 0; };
+    const auto hasKind = [bytes] (const char* tag) { return hasTagAt (bytes, 8, tag); };
 
     constexpr juce::int64 programHeader = 56; // 7 numbers and a 28-byte name, then the values
     constexpr juce::int64 bankHeader = 156;   // 7 numbers and 128 reserved bytes, then the programs
@@ -107,6 +114,11 @@ bool isCompleteVst2PresetImage (const void* data, int sizeInBytes, int currentPr
     if (numPrograms < 0)
         return true; // restores nothing
 
+    // JUCE restores the current program's record last, at its index: before the bank for an
+    // instrument that answers a negative current program.
+    if (currentProgram < 0)
+        return false;
+
     if (!programFitsAt (bankHeader))
         return false;
 
@@ -117,6 +129,20 @@ bool isCompleteVst2PresetImage (const void* data, int sizeInBytes, int currentPr
         if (!programFitsAt (bankHeader + program * stride))
             return false;
 
+    return true;
+}
+
+bool isVst2Instance (const juce::AudioPluginInstance& instance)
+{
+    return vst2EffectOf (instance) != nullptr;
+}
+
+bool restoreWholeImage (juce::AudioPluginInstance& instance, const void* data, int sizeInBytes)
+{
+    if (!isCompleteVst2PresetImage (data, sizeInBytes, instance.getCurrentProgram()))
+        return false;
+
+    instance.setStateInformation (data, sizeInBytes);
     return true;
 }
 
@@ -144,7 +170,7 @@ juce::StringArray readProgramNamesOfUnindexedInstrument (juce::AudioPluginInstan
     if (juce::isPositiveAndBelow (originalProgram, numPrograms))
         instance.setCurrentProgram (originalProgram);
 
-    instance.setStateInformation (savedState.getData(), (int)savedState.getSize());
+    restoreWholeImage (instance, savedState.getData(), (int)savedState.getSize());
     return names;
 }
 

@@ -42,6 +42,7 @@ void matchBusCount (juce::AudioProcessor& hosted, bool isInput, int wrapperCount
 WrapperProcessor::WrapperProcessor (std::unique_ptr<juce::AudioPluginInstance> hostedInstance)
     : AudioProcessor (describeBusesOf (*hostedInstance))
     , hostedPlugin (std::move (hostedInstance))
+    , hostsVst2Instrument (isVst2Instance (*hostedPlugin))
     , programNamesReadAtStart (readProgramNamesOfUnindexedInstrument (*hostedPlugin))
 {
     setParameterTree (createParameterTree());
@@ -334,6 +335,14 @@ void WrapperProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (sizeInBytes < 0)
         return;
 
+    // The checks below guard JUCE's VST2 hosting. Anything else, the silent stand-in above all,
+    // takes every byte as it is, so that a state it cannot judge is kept whole.
+    if (!hostsVst2Instrument)
+    {
+        hostedPlugin->setStateInformation (data, sizeInBytes);
+        return;
+    }
+
     // A project saved with the product's own VST2 plug-in holds the instrument's raw bank
     // chunk where Shimbridge stores a whole bank image, and JUCE's client hands that chunk on
     // as it is. The hosted instance restores only images, so such bytes go to an instrument
@@ -341,17 +350,15 @@ void WrapperProcessor::setStateInformation (const void* data, int sizeInBytes)
     // instrument without chunks, and then the bytes take the usual road).
     if (!isVst2PresetImage (data, sizeInBytes))
     {
-        if (juce::VSTPluginFormat::setChunkData (hostedPlugin.get(), data, sizeInBytes, false))
-            return;
-    }
-    else if (!isCompleteVst2PresetImage (data, sizeInBytes, hostedPlugin->getCurrentProgram()))
-    {
-        // A truncated image: JUCE's VST2 hosting would read past its end. The instrument keeps
-        // its settings, as it does for any other state it cannot take.
+        if (!juce::VSTPluginFormat::setChunkData (hostedPlugin.get(), data, sizeInBytes, false))
+            hostedPlugin->setStateInformation (data, sizeInBytes);
+
         return;
     }
 
-    hostedPlugin->setStateInformation (data, sizeInBytes);
+    // A truncated image would make JUCE's VST2 hosting read past its end: the instrument keeps
+    // its settings, as it does for any other state it cannot take.
+    restoreWholeImage (*hostedPlugin, data, sizeInBytes);
 }
 
 void WrapperProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)

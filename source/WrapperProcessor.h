@@ -97,6 +97,9 @@ private:
 
     std::unique_ptr<juce::AudioPluginInstance> hostedPlugin;
 
+    /** Whether JUCE's VST2 hosting holds the instrument, whose state reading needs our checks. */
+    const bool hostsVst2Instrument;
+
     /** The wrapper's one cache: the program names of an instrument that cannot name a program
         by its index, read once at construction (HostedInstrument.h). Empty otherwise.
     */

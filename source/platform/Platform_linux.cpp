@@ -4,8 +4,9 @@
 //   is the bundle folder's name when the .so lies in that shape, else the .so's own name
 //   with ".so" replaced by ".vst3".
 // - Registry: the current user's registry is a folder tree under $XDG_CONFIG_HOME
-//   (default ~/.config)/mirav-registry: each key a folder, each value a file that holds the
-//   value's bytes exactly.
+//   (default ~/.config)/mirav-registry: each key a folder, each value a regular file (or a
+//   symlink to one) of at most 4 KiB that holds the value's bytes exactly. Anything else in a
+//   value's place (a device, a FIFO, a larger file) is no value.
 // - Library files end in ".so" where the product table says ".dll".
 // - Error box: a modal JUCE alert window on JUCE's message thread when a display is
 //   reachable, and always one line on standard error.
@@ -15,8 +16,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace shimbridge
 {
@@ -46,6 +52,59 @@ juce::File getRegistryRoot()
                     ? juce::File (juce::CharPointer_UTF8 (configHome))
                     : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
     return base.getChildFile ("mirav-registry");
+}
+
+/** Larger than any registry string a product's installer writes (a path). */
+constexpr off_t maxRegistryValueSize = 4096;
+
+bool isSmallRegularFile (const struct stat& info)
+{
+    return S_ISREG (info.st_mode) && info.st_size <= maxRegistryValueSize;
+}
+
+/** Reads until the buffer is full or the file ends; the number of bytes read, or -1. */
+ssize_t readAtMost (int descriptor, char* buffer, size_t size)
+{
+    size_t length = 0;
+
+    while (length < size)
+    {
+        const auto numRead = ::read (descriptor, buffer + length, size - length);
+
+        if (numRead == 0 || (numRead < 0 && errno != EINTR))
+            return numRead < 0 ? -1 : (ssize_t)length;
+
+        length += (size_t)std::max<ssize_t> (numRead, 0);
+    }
+
+    return (ssize_t)length;
+}
+
+/** The bytes of a registry value's file, when it is a small regular file. It is opened without
+    waiting for a writer, and checked again once open, in case it was replaced meanwhile. */
+std::optional<juce::MemoryBlock> readRegistryValueFile (const juce::File& file)
+{
+    const auto* path = file.getFullPathName().toRawUTF8();
+    struct stat info;
+
+    if (::stat (path, &info) != 0 || !isSmallRegularFile (info))
+        return std::nullopt;
+
+    const auto descriptor = ::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return std::nullopt;
+
+    char bytes[maxRegistryValueSize + 1];
+    const auto length = ::fstat (descriptor, &info) == 0 && isSmallRegularFile (info)
+                            ? readAtMost (descriptor, bytes, sizeof (bytes))
+                            : -1;
+    ::close (descriptor);
+
+    if (length < 0 || length > maxRegistryValueSize)
+        return std::nullopt;
+
+    return juce::MemoryBlock (bytes, (size_t)length);
 }
 
 bool isDisplayReachable()
@@ -100,12 +159,7 @@ public:
         if (!key.isDirectory())
             return std::nullopt;
 
-        juce::MemoryBlock value;
-
-        if (!key.getChildFile (valueName).loadFileAsData (value))
-            return std::nullopt;
-
-        return value;
+        return readRegistryValueFile (key.getChildFile (valueName));
     }
 
     std::string getNativeLibraryFileName (const char* tableFileName) override

@@ -48,6 +48,17 @@ struct BridgedInstrument
         return list;
     }
 
+    /** The id of the parameter the controller marks as Bypass (0 when there is none). */
+    Steinberg::Vst::ParamID bypassId() const
+    {
+        for (const auto& parameter : parameterList())
+            if ((parameter.flags & Steinberg::Vst::ParameterInfo::kIsBypass) != 0)
+                return parameter.id;
+
+        ADD_FAILURE() << "no Bypass parameter";
+        return 0;
+    }
+
     /** The stored state, as getState writes it. */
     std::vector<std::uint8_t> storedState() const
     {

@@ -5,6 +5,7 @@
 #include "ErrorBoxTexts.h"
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace shimbridge::test;
 
@@ -93,6 +94,42 @@ INSTANTIATE_TEST_SUITE_P (Cases, CreationReports, ::testing::Values (
                   i.installLibrary (TestInstrumentPaths::testSynth, {}, "QuillfrostQuillfrostX64.so");
               },
               {}, true },
+    // A value must be a small regular file (a symlink to one counts); anything else is no value,
+    // never a read without end or a wait.
+    BoxCase { "value a symlink to the product's folder written in a file", "Quillfrost",
+              [] (TestInstallation& i)
+              {
+                  installProduct (i, quillfrost);
+                  const auto target = i.getRoot().getChildFile ("path-value");
+                  target.replaceWithText (i.productFolderPath ("Quillfrost"));
+                  ASSERT_TRUE (i.registryPathValue ("Quillfrost").deleteFile());
+                  ASSERT_TRUE (target.createSymbolicLink (i.registryPathValue ("Quillfrost"), false));
+              },
+              {}, true },
+    BoxCase { "value a symlink to an endless device", "Quillfrost",
+              [] (TestInstallation& i)
+              {
+                  installProduct (i, quillfrost);
+                  ASSERT_TRUE (i.registryPathValue ("Quillfrost").deleteFile());
+                  ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (i.registryPathValue ("Quillfrost"), false));
+              },
+              { missingRegistry, missingLibrary, creationFailed }, false },
+    BoxCase { "value a FIFO without a writer", "Quillfrost",
+              [] (TestInstallation& i)
+              {
+                  installProduct (i, quillfrost);
+                  const auto value = i.registryPathValue ("Quillfrost");
+                  value.deleteFile();
+                  ASSERT_EQ (mkfifo (value.getFullPathName().toRawUTF8(), 0600), 0);
+              },
+              { missingRegistry, missingLibrary, creationFailed }, false },
+    BoxCase { "value a file larger than 4 KiB", "Quillfrost",
+              [] (TestInstallation& i)
+              {
+                  installProduct (i, quillfrost);
+                  i.writeRegistryPath ("Quillfrost", i.productFolderPath ("Quillfrost") + std::string (4096, '\0'));
+              },
+              { missingRegistry, missingLibrary, creationFailed }, false },
     BoxCase { "library missing", "Quillfrost",
               [] (TestInstallation& i) { i.writeRegistryPath ("Quillfrost", i.productFolderPath ("Quillfrost")); },
               { missingLibrary, creationFailed }, false },

@@ -2,12 +2,13 @@
 // with wrong length fields. None of them may crash, and none may change the instrument unless
 // the bytes hold an instrument state.
 //
-// JUCE's VST3 client takes the bytes apart before our code sees them, and for some inputs reads
-// outside them (JuceStateReaderFaults.h): those inputs are left out here and listed in a skipped
-// test.
+// JUCE's VST3 client takes the bytes apart before our code sees them, and for some inputs would
+// read outside them (JuceStateReading.h): the bridge refuses those, which the last tests here
+// show; the others leave them out.
 
 #include "BridgedInstrument.h"
-#include "JuceStateReaderFaults.h"
+#include "JuceStateReading.h"
+#include "UnreadableStates.h"
 
 #include <random>
 #include <sstream>
@@ -17,23 +18,9 @@ using namespace shimbridge::test;
 namespace
 {
 
-constexpr size_t headerBytes = 16 + 160; // "VstW" header and the bank around the instrument's state
-constexpr size_t trailerBytes = 60;
-
 bool juceReadsOutside (const Bytes& bytes)
 {
-    return juceReadsOutsideTheData (bytes.data(), bytes.size());
-}
-
-Bytes firstBytes (const Bytes& bytes, size_t length)
-{
-    return slice (bytes, 0, length);
-}
-
-/** The length of the instrument's own state inside a stored state (without the trailer). */
-size_t instrumentStateLength (const Bytes& stored)
-{
-    return bigEndianAt (stored, 172) - trailerBytes;
+    return shimbridge::juceReadsOutsideTheData (bytes.data(), bytes.size());
 }
 
 /** A stored state cut right after its tree's name "JUCEPrivateData" ends like a trailer whose
@@ -42,32 +29,6 @@ size_t instrumentStateLength (const Bytes& stored)
 bool endsLikeATrailer (size_t cutLength, size_t wholeInstrumentState)
 {
     return cutLength == wholeInstrumentState + 8 + 15;
-}
-
-/** The stored state with another private-data tree in its trailer, all lengths fitted. */
-Bytes withTrailerTree (const Bytes& stored, const Bytes& tree)
-{
-    auto bytes = firstBytes (stored, headerBytes + instrumentStateLength (stored));
-    bytes.resize (bytes.size() + 8, 0);
-    appendBytes (bytes, tree);
-    appendLittleEndian (bytes, tree.size(), 8);
-    appendText (bytes, "JUCEPrivateData");
-    setBigEndianAt (bytes, 20, (std::uint32_t) (bytes.size() - 24));
-    setBigEndianAt (bytes, 172, (std::uint32_t) (bytes.size() - headerBytes));
-    return bytes;
-}
-
-/** A .vstpreset file holding the state as its "Comp" chunk (its data at byte 48). */
-Bytes vstPreset (const Bytes& state)
-{
-    return vst3PresetFile ({{"Comp", state}});
-}
-
-constexpr size_t presetListOffset = 40;
-
-size_t presetCompEntry (const Bytes& preset)
-{
-    return preset.size() - 20;
 }
 
 Bytes randomBytes (std::mt19937& random, size_t length)
@@ -340,6 +301,28 @@ TEST (MalformedState, AProgramWhoseNameRunsToTheEndOfTheDataIsIgnored)
     }
 }
 
+TEST (MalformedState, ACutImageWithItsTagsInTheOtherByteOrderIsIgnored)
+{
+    // JUCE's VST2 hosting takes the tags in either byte order: a one-program image of 28 bytes,
+    // "KncC" and "kCxF", would have it read the name and values past the data.
+    InstrumentWithoutChunks instrument;
+
+    Bytes program{'K', 'n', 'c', 'C'};
+    appendBigEndian (program, 48);
+    appendText (program, "kCxF");
+    appendBigEndian (program, 1);
+    appendBigEndian (program, 0x53685473);
+    appendBigEndian (program, 1);
+    appendBigEndian (program, 101); // values it does not hold
+
+    for (const auto& state : {program, vstwBlock (fbchBank (program, fourCharCode ("M3QF"), 0x10000))})
+    {
+        SCOPED_TRACE (state.size());
+        ASSERT_FALSE (juceReadsOutside (state));
+        EXPECT_FALSE (instrument.restoresStoredState (state));
+    }
+}
+
 //==============================================================================
 /** TestSynthChunks at Level 0.7, Pitch 0.2, program 0; `stored` holds program 1, 0.3, 0.6. */
 struct ChunkInstrument
@@ -466,83 +449,7 @@ TEST (MalformedState, RandomBytesBehindJucesTagsNeverChangeAChunkInstrument)
 }
 
 //==============================================================================
-// JUCE's own faults: one input per class of JuceStateReaderFaults.h, made from a stored state.
-
-Bytes nestedTree (int depth)
-{
-    Bytes tree;
-
-    for (int level = 0; level < depth; ++level)
-        appendBytes (tree, {'a', 0, 0, 1, 1}); // type "a", no properties, one child
-
-    appendBytes (tree, {'a', 0, 0, 0});
-    return tree;
-}
-
-/** A tree "T" with one property "p" whose value is the given var bytes. */
-Bytes treeWithProperty (const Bytes& var)
-{
-    Bytes tree{'T', 0, 1, 1, 'p', 0};
-    appendBytes (tree, var);
-    appendBytes (tree, {0});
-    return tree;
-}
-
-std::vector<std::pair<std::string, Bytes>> inputsJuceReadsOutsideOf (const Bytes& stored)
-{
-    const auto with = [&stored] (size_t offset, std::uint32_t value)
-    {
-        auto bytes = stored;
-        setBigEndianAt (bytes, offset, value);
-        return bytes;
-    };
-    auto treeTooLong = stored;
-    setLittleEndianAt (treeTooLong, stored.size() - 23, 0x10000, 8);
-    auto treeOneTooLong = stored;
-    setLittleEndianAt (treeOneTooLong, stored.size() - 23, bigEndianAt (stored, 172) - 23 + 1, 8);
-
-    auto preset = vstPreset (stored);
-    auto presetListOutside = preset;
-    setLittleEndianAt (presetListOutside, presetListOffset, 0x10000, 4);
-    auto presetChunkWrapping = preset;
-    setLittleEndianAt (presetChunkWrapping, presetCompEntry (preset) + 4, 0ull - 0x1000, 8);
-    setLittleEndianAt (presetChunkWrapping, presetCompEntry (preset) + 12, 0x1000 + 48, 8);
-
-    const Bytes hugeCount{0x04, 0xff, 0xff, 0xff, 0x7f};
-    Bytes manyChildren{'T', 0, 0};
-    appendBytes (manyChildren, hugeCount);
-    appendBytes (manyChildren, {'a', 0, 0, 0});
-    Bytes manyProperties{'T', 0};
-    appendBytes (manyProperties, hugeCount);
-    Bytes hugeArray{1, 1, 7};
-    appendBytes (hugeArray, hugeCount);
-    Bytes hugeBinary (hugeCount);
-    appendBytes (hugeBinary, {8});
-
-    // clang-format off
-    return {
-        { "1. \"VstW\" with 6 bytes: heap-buffer-overflow, W:2698",                        firstBytes (stored, 6) },
-        { "2. VstW header length 0x10000: heap-buffer-overflow, W:2713",                   with (4, 0x10000) },
-        { "3. a bank of 100 bytes: heap-buffer-overflow, W:2713",                          slice (stored, 16, 100) },
-        { "4. bank data length 0x80000000: pointer overflow, W:2665",                      with (172, 0x80000000) },
-        { "4. bank data length 0xffffffff (-1): pointer overflow, W:2665",                 with (172, 0xffffffff) },
-        { "5. tree length 0x10000: pointer overflow, W:2681",                              treeTooLong },
-        { "5. tree length one too long: pointer overflow, W:2681",                         treeOneTooLong },
-        { "6. .vstpreset, chunk list at 0x10000: heap-buffer-overflow, W:2726",            presetListOutside },
-        { "6. .vstpreset, Comp offset 2^64 - 4096: pointer overflow, W:2748",              presetChunkWrapping },
-        { "7. 0x7fffffff children: int overflow, juce_ArrayBase.h:228",                    withTrailerTree (stored, manyChildren) },
-        { "7. 0x7fffffff properties: minutes of looping, juce_ValueTree.cpp:1057",        withTrailerTree (stored, manyProperties) },
-        { "7. an array of 0x7fffffff elements: out of memory, juce_Variant.cpp:865",       withTrailerTree (stored, treeWithProperty (hugeArray)) },
-        { "7. a binary value of 2 GiB: allocated untouched, fails only where memory is short, juce_Variant.cpp:849",
-                                                                                           withTrailerTree (stored, treeWithProperty (hugeBinary)) },
-        { "8. a tree nested 100000 deep: stack-overflow, juce_ValueTree.cpp:1072",         withTrailerTree (stored, nestedTree (100000)) },
-        { "9. a property count of -2^31: int overflow, juce_InputStream.cpp:130",          withTrailerTree (stored, {'T', 0, 0x84, 0, 0, 0, 0x80}) },
-        { "10. VstW header length 9, the bank at byte 17: misaligned access, W:2711",      with (4, 9) },
-        { "11. two empty binary values for one property: null to memcmp, juce_MemoryBlock.cpp:110",
-                                                                                           withTrailerTree (stored, {'T', 0, 1, 2, 'p', 0, 1, 1, 8, 'p', 0, 1, 1, 8, 0}) },
-    };
-    // clang-format on
-}
+// JUCE's own faults: one input per class of JuceStateReading.h, made from a stored state.
 
 TEST (MalformedStateJuceFaults, ThePredicateIsFalseForStatesAndTrueForEachClass)
 {
@@ -557,7 +464,8 @@ TEST (MalformedStateJuceFaults, ThePredicateIsFalseForStatesAndTrueForEachClass)
                               vstwBlock (fbchBank ({'T', 'I', 'b', 'k'}, 0x53685473, 1000))};
     chunks.bridged.host().setParamNormalized (ids::bypass, 1.0);
     states.push_back (chunks.bridged.storedState());
-    states.push_back (withTrailerTree (chunks.stored, nestedTree (juceStateReading::maxTreeDepth - 1)));
+    states.push_back (
+        withTrailerTree (chunks.stored, nestedTree (shimbridge::juceStateReading::maxTreeDepth - 1)));
 
     for (const auto& state : states)
         EXPECT_FALSE (juceReadsOutside (state)) << describe (state);
@@ -565,25 +473,32 @@ TEST (MalformedStateJuceFaults, ThePredicateIsFalseForStatesAndTrueForEachClass)
     for (const auto& [name, bytes] : inputsJuceReadsOutsideOf (chunks.stored))
         EXPECT_TRUE (juceReadsOutside (bytes)) << name;
 
-    EXPECT_TRUE (
-        juceReadsOutside (withTrailerTree (chunks.stored, nestedTree (juceStateReading::maxTreeDepth))));
+    EXPECT_TRUE (juceReadsOutside (
+        withTrailerTree (chunks.stored, nestedTree (shimbridge::juceStateReading::maxTreeDepth))));
 }
 
-TEST (MalformedStateJuceFaults, InputsJucesStateReadingCannotTake)
+TEST (MalformedStateJuceFaults, InputsJucesStateReadingCannotTakeAreRefusedAndChangeNothing)
 {
-    BridgedInstrument bridged (TestInstrumentPaths::testSynthChunks);
-    ASSERT_TRUE (bridged.isLoaded());
-    std::ostringstream list;
+    ChunkInstrument chunks;
+    InstrumentWithoutChunks withoutChunks;
 
-    for (const auto& [name, bytes] : inputsJuceReadsOutsideOf (bridged.storedState()))
-        list << "\n  " << name << " (" << describe (bytes) << ")";
+    for (auto* bridged : {&chunks.bridged, &withoutChunks.bridged})
+    {
+        bridged->host().setParamNormalized (bridged->bypassId(), 1.0);
+        const auto before = bridged->storedState();
+        const auto parametersBefore = bridged->probe->parameters();
 
-    GTEST_SKIP() << "JUCE 7.0.5's VST3 client reads outside these stored states, or lets them decide how "
-                    "much it allocates, loops or recurses, before our code sees them (classes of "
-                    "tests/support/JuceStateReaderFaults.h; W: juce_VST3_Wrapper.cpp). To see one fail, "
-                    "write it to a file and run the fuzz build's StateFuzzTarget on it with "
-                    "SHIMBRIDGE_FUZZ_UNFILTERED=1:"
-                 << list.str();
+        for (const auto& [name, bytes] : inputsJuceReadsOutsideOf (before))
+        {
+            SCOPED_TRACE (name);
+            ASSERT_TRUE (juceReadsOutside (bytes));
+            bridged->probe->clear();
+            EXPECT_EQ (bridged->restore (bytes), Steinberg::kResultFalse);
+            EXPECT_TRUE (bridged->logLinesWith ("set").empty());
+            EXPECT_EQ (bridged->probe->parameters(), parametersBefore);
+            EXPECT_EQ (bridged->storedState(), before);
+        }
+    }
 }
 
 } // namespace

@@ -183,11 +183,18 @@ TEST_F (Amsynth, ASaveChangeRestoreCycleBringsItsSettingsBack)
     const auto saved = bridged->storedState();
     ASSERT_EQ (amsynthSettings (saved).size(), 41u);
 
-    ASSERT_EQ (bridged->host().setParamNormalized (programId, 0.5), Steinberg::kResultOk); // another program
-    ASSERT_NE (amsynthSettings (bridged->storedState()), amsynthSettings (saved));
+    // Read whole, and from streams that hand over 1, 7 or 100 bytes per read.
+    const std::vector<std::pair<Steinberg::int32, double>> cases{{0, 0.5}, {1, 0.25}, {7, 0.5}, {100, 0.25}};
 
-    EXPECT_EQ (bridged->restore (saved), Steinberg::kResultTrue);
-    EXPECT_EQ (amsynthSettings (bridged->storedState()), amsynthSettings (saved));
+    for (const auto& [bytesPerRead, otherProgram] : cases)
+    {
+        SCOPED_TRACE (bytesPerRead);
+        ASSERT_EQ (bridged->host().setParamNormalized (programId, otherProgram), Steinberg::kResultOk);
+        ASSERT_NE (amsynthSettings (bridged->storedState()), amsynthSettings (saved));
+
+        EXPECT_EQ (bridged->restore (saved, {bytesPerRead}), Steinberg::kResultTrue);
+        EXPECT_EQ (amsynthSettings (bridged->storedState()), amsynthSettings (saved));
+    }
 }
 
 TEST_F (Amsynth, TheStateItsOwnVst2PluginStoredBringsItsSettingsBack)

@@ -1,7 +1,7 @@
 // Restoring stored states through the bridge, as a host sees the result: the forms a host may
 // hand over (the bank alone, a VST3 preset file, another deliverable's state, a state without
 // the Bypass trailer, bytes that are no stored state at all) and streams that hand their bytes
-// over a few at a time.
+// over a few at a time, tell no size, or break off.
 
 #include "BridgedInstrument.h"
 
@@ -185,20 +185,13 @@ TEST (StateRestore, EachFormOfAStoredStateAsAHostSeesIt)
           [] (const Bytes& s) { return s; },
           { 0, true }, { kResultFalse, kept, asBefore } },
 
-        // Streams that hand over fewer bytes per read than asked for. JUCE's client reads a
-        // stream that tells its size into one buffer of that size, but writes what each read
-        // brings to the buffer's start and leaves the rest as the allocator handed it over.
-        // Unless the first read brings the whole state, the buffer begins with the state's last
-        // bytes: no stored state, so the instrument keeps its settings, and the answer is still
-        // kResultTrue. Bypass is then decided by the buffer's end, which no read wrote: it stays
-        // as it was, unless that memory still holds an earlier stored state of the same length,
-        // whose trailer then sets it. Both happen here, from run to run.
+        // Streams that hand over fewer bytes per read than asked for (more in StatePieces below).
         { "read 7 bytes at a time",
           [] (const Bytes& s) { return s; },
-          { 7, false }, { kResultTrue, kept, std::nullopt } },
+          { 7, false }, { kResultTrue, restored, saved } },
         { "read 100 bytes at a time",
           [] (const Bytes& s) { return s; },
-          { 100, false }, { kResultTrue, kept, std::nullopt } },
+          { 100, false }, { kResultTrue, restored, saved } },
         { "read at most 4096 bytes at a time, more than the state",
           [] (const Bytes& s) { return s; },
           { 4096, false }, { kResultTrue, restored, saved } },
@@ -286,13 +279,9 @@ TEST (StateRestoreChunks, BytesThatAreNoStoredStateReachTheInstrumentAsItsBankCh
           [] (const Bytes&) { return Bytes { 'V', 's', 't' }; },
           {}, kResultTrue, { "setChunk bank 3 rejected" }, false, true },
 
-        // Read 7 bytes at a time (see above): the buffer, beginning with the state's last bytes,
-        // reaches the instrument as a bank chunk, which it rejects. Its length is the state's, or
-        // less the trailer's when the buffer's unwritten end held an earlier state's trailer,
-        // which then sets Bypass.
         { "its stored state read 7 bytes at a time",
           [] (const Bytes& s) { return s; },
-          { 7, false }, kResultTrue, { "setChunk bank 420 rejected", "setChunk bank 360 rejected" }, false, std::nullopt },
+          { 7, false }, kResultTrue, { "setChunk bank 24" }, true, false },
         { "its stored state read at most 4096 bytes at a time, more than the state",
           [] (const Bytes& s) { return s; },
           { 4096, false }, kResultTrue, { "setChunk bank 24" }, true, false },
@@ -319,6 +308,110 @@ TEST (StateRestoreChunks, BytesThatAreNoStoredStateReachTheInstrumentAsItsBankCh
                              bridged.host().getParamNormalized (chunkInstrumentBypassId)};
 
         EXPECT_TRUE (c.isMetBy (seen)) << "seen " << seen;
+    }
+}
+
+//==============================================================================
+// Streams that hand over fewer bytes per read than asked for, with and without telling their
+// size, restore exactly what a whole read restores; a stream that breaks off changes nothing.
+
+/** What a restore leaves: the answer, the stored state read back (the instrument's state and
+    Bypass), and the instrument's own parameter values. */
+struct Outcome
+{
+    Steinberg::tresult result;
+    Bytes storedAfter;
+    std::vector<float> instrumentValues;
+
+    bool operator== (const Outcome& other) const
+    {
+        return result == other.result && storedAfter == other.storedAfter &&
+               instrumentValues == other.instrumentValues;
+    }
+};
+
+std::ostream& operator<< (std::ostream& os, const Outcome& outcome)
+{
+    os << "{result " << outcome.result << ", " << outcome.storedAfter.size() << " bytes stored, values";
+
+    for (const auto value : outcome.instrumentValues)
+        os << ' ' << value;
+
+    return os << "}";
+}
+
+/** The stored state of an instance with Bypass on and other values than a fresh one's: its
+    bank chunk for an instrument with chunks, "Level" at 0.125 for one with many parameters
+    (found by its title, so that no parameter id is assumed). */
+Bytes aChangedState (const char* instrumentPath)
+{
+    BridgedInstrument bridged (instrumentPath);
+    EXPECT_TRUE (bridged.isLoaded());
+    bridged.restore (testInstrumentBankChunk (1, 0.3f, 0.6f));
+
+    for (const auto& parameter : bridged.parameterList())
+        if (parameter.title == "Level")
+            bridged.host().setParamNormalized (parameter.id, 0.125);
+
+    bridged.host().setParamNormalized (bridged.bypassId(), 1.0);
+    return bridged.storedState();
+}
+
+Outcome restoreIntoAFreshInstance (const char* instrumentPath, const Bytes& state, StreamBehaviour stream)
+{
+    BridgedInstrument bridged (instrumentPath);
+    EXPECT_TRUE (bridged.isLoaded());
+    const auto result = bridged.restore (state, stream);
+    return {result, bridged.storedState(), bridged.probe->parameters()};
+}
+
+TEST (StatePieces, AStateReadInPiecesRestoresExactlyWhatAWholeReadRestores)
+{
+    // Parameters and programs without chunks, and chunks.
+    for (const auto* path : {TestInstrumentPaths::testSynthManyParams, TestInstrumentPaths::testSynthChunks})
+    {
+        const auto state = aChangedState (path);
+        const auto untouched = restoreIntoAFreshInstance (path, {}, {});
+        const auto whole = restoreIntoAFreshInstance (path, state, {});
+        ASSERT_EQ (whole.result, kResultTrue) << path;
+        ASSERT_EQ (whole.storedAfter, state) << path;
+        ASSERT_NE (whole.instrumentValues, untouched.instrumentValues) << path;
+
+        for (const bool sizeUnknown : {false, true})
+        {
+            for (const Steinberg::int32 bytesPerRead : {1, 7, 100, 4096})
+            {
+                SCOPED_TRACE (std::string (path) + ", " + std::to_string (bytesPerRead) + " bytes per read" +
+                              (sizeUnknown ? ", no size" : ""));
+                StreamBehaviour stream;
+                stream.maxBytesPerRead = bytesPerRead;
+                stream.sizeUnknown = sizeUnknown;
+                EXPECT_EQ (restoreIntoAFreshInstance (path, state, stream), whole);
+            }
+
+            // A stream that answers kResultFalse to the read that reaches its end, as file
+            // streams do: the end, not a failure.
+            StreamBehaviour fileLike;
+            fileLike.shortReadsFail = true;
+            fileLike.sizeUnknown = sizeUnknown;
+            EXPECT_EQ (restoreIntoAFreshInstance (path, state, fileLike), whole) << path;
+
+            // A stream that breaks off halfway, after a few pieces, or before its last byte.
+            for (const auto failsFrom :
+                 {(Steinberg::int64)state.size() / 2, (Steinberg::int64)state.size() - 1})
+            {
+                SCOPED_TRACE (std::string (path) + ", fails from byte " + std::to_string (failsFrom) +
+                              (sizeUnknown ? ", no size" : ""));
+                StreamBehaviour stream;
+                stream.maxBytesPerRead = 7;
+                stream.sizeUnknown = sizeUnknown;
+                stream.failsFrom = failsFrom;
+                const auto broken = restoreIntoAFreshInstance (path, state, stream);
+                EXPECT_EQ (broken.result, kResultFalse);
+                EXPECT_EQ (broken.storedAfter, untouched.storedAfter);
+                EXPECT_EQ (broken.instrumentValues, untouched.instrumentValues);
+            }
+        }
     }
 }
 

@@ -1,24 +1,23 @@
-// libFuzzer target: every input is a stored state handed to the bridge's IComponent::setState.
+// libFuzzer target: every input is a stored state handed to the bridge's IComponent::setState,
+// of two instances.
 //
-// Once, in LLVMFuzzerInitialize: the Quillfrost module is installed under its name in a
-// temporary folder, with TestSynthChunks (an instrument that keeps its programs in chunks) as
-// the product's library and a temporary registry pointing at it, and loaded by our VST3 test
+// Once, in LLVMFuzzerInitialize: the Quillfrost module is installed in a temporary folder twice,
+// under its own name and as Vintrel, with a temporary registry pointing at each product's
+// library: TestSynthChunks (an instrument that keeps its programs in chunks) for Quillfrost,
+// TestSynth (parameters and programs, no chunks) for Vintrel. Both are loaded by our VST3 test
 // host, prepared and processing. The folder, /tmp/shimbridge-fuzz-<process id>, is removed at
 // exit; a run that crashed (or that libFuzzer ended at its time limit) leaves it, so that the
-// sanitizer's report can name the libraries, and the next run removes it. Then for each input: setState,
-// getState (which must still succeed), one audio block, and the instance's first state restored, so that
-// every input starts from the same instrument.
-//
-// Inputs that JUCE 7.0.5's own state reading cannot take safely (JuceStateReaderFaults.h) are
-// left out: they would stop the run inside JUCE rather than in our code.
+// sanitizer's report can name the libraries, and the next run removes it. Then for each input
+// and instance: setState, getState (which must still succeed, and be unchanged when the input
+// was refused as one JUCE's reading cannot take), one audio block, and the instance's first
+// state restored, so that every input starts from the same instrument.
 //
 // Environment:
-//   SHIMBRIDGE_FUZZ_UNFILTERED=1      feed those inputs too, to reproduce a fault of JUCE's
-//                                     (run the target on a file holding the input)
 //   SHIMBRIDGE_FUZZ_WRITE_SEEDS=dir   write the seed corpus (tests/fuzz/corpus) into dir and exit
 
-#include "JuceStateReaderFaults.h"
+#include "JuceStateReading.h"
 #include "StateBytes.h"
+#include "UnreadableStates.h"
 #include "Vst3TestHost.h"
 
 #include <cerrno>
@@ -28,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -39,13 +39,18 @@ namespace fs = std::filesystem;
 using namespace shimbridge;
 using test::Bytes;
 
-struct Bridge
+/** One installed module and its instance. */
+struct Bridged
 {
-    fs::path root;
     std::shared_ptr<testhost::Vst3Module> module;
     std::unique_ptr<testhost::Vst3Instance> instance;
     Bytes firstState;
-    bool unfiltered = false;
+};
+
+struct Bridge
+{
+    fs::path root;
+    Bridged chunks, parameters;
 };
 
 Bridge* bridge = nullptr;
@@ -62,19 +67,21 @@ void copyFile (const fs::path& from, const fs::path& to)
     fs::copy_file (from, to, fs::copy_options::overwrite_existing);
 }
 
-/** Installs Quillfrost and its product library the way a user does; returns the bundle. */
-fs::path install (const fs::path& root)
+/** Installs the Quillfrost module under a plug-in name, and the instrument as that product's
+    library, the way a user does; returns the bundle. */
+fs::path install (const fs::path& root, const std::string& pluginName, const std::string& keyName,
+                  const std::string& libraryName, const char* instrument)
 {
-    const auto productFolder = root / "products" / "Quillfrost";
-    copyFile (SHIMBRIDGE_FUZZ_INSTRUMENT, productFolder / "QuillfrostX64.so");
+    const auto productFolder = root / "products" / keyName;
+    copyFile (instrument, productFolder / libraryName);
 
-    const auto key = root / "config" / "mirav-registry" / "Software" / "Mirav" / "Quillfrost";
+    const auto key = root / "config" / "mirav-registry" / "Software" / "Mirav" / keyName;
     fs::create_directories (key);
     std::ofstream (key / "Path", std::ios::binary) << productFolder.string() << '/';
     setenv ("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
 
-    const auto bundle = root / "plugins" / "Quillfrost.vst3";
-    copyFile (SHIMBRIDGE_FUZZ_MODULE, bundle / "Contents" / "x86_64-linux" / "Quillfrost.so");
+    const auto bundle = root / "plugins" / (pluginName + ".vst3");
+    copyFile (SHIMBRIDGE_FUZZ_MODULE, bundle / "Contents" / "x86_64-linux" / (pluginName + ".so"));
     return bundle;
 }
 
@@ -105,16 +112,24 @@ Bytes vst2ProjectState()
         test::fbchBank (test::testInstrumentBankChunk (1, 0.3f, 0.6f), test::fourCharCode ("ShTs"), 1000, 2));
 }
 
+void writeSeed (const fs::path& file, const Bytes& bytes)
+{
+    std::ofstream (file, std::ios::binary).write ((const char*)bytes.data(), (std::streamsize)bytes.size());
+}
+
+/** The forms a host hands over, for both instruments, and one input (the smallest) of each class
+    that JUCE's reading cannot take. */
 void writeSeeds (const fs::path& folder)
 {
-    const auto stored = bridge->firstState;
-    const auto* record = bridge->module->findClass (kVstAudioEffectClass);
+    const auto stored = bridge->chunks.firstState;
+    const auto* record = bridge->chunks.module->findClass (kVstAudioEffectClass);
 
     if (record == nullptr)
         fail ("no audio module class");
 
     const std::vector<std::pair<std::string, Bytes>> seeds{
         {"stored-state", stored},
+        {"stored-state-parameters", bridge->parameters.firstState},
         {"bare-bank", Bytes (stored.begin() + 16, stored.end())},
         {"vst2-project", vst2ProjectState()},
         {"vstpreset", test::vst3PresetFile ({{"Comp", stored}}, testhost::toHex (record->info.cid))},
@@ -124,11 +139,29 @@ void writeSeeds (const fs::path& folder)
 
     for (const auto& [name, bytes] : seeds)
     {
-        if (shimbridge::test::juceReadsOutsideTheData (bytes.data(), bytes.size()))
+        if (shimbridge::juceReadsOutsideTheData (bytes.data(), bytes.size()))
             fail ("seed " + name + " is one JUCE cannot read");
 
-        std::ofstream (folder / name, std::ios::binary)
-            .write ((const char*)bytes.data(), (std::streamsize)bytes.size());
+        writeSeed (folder / name, bytes);
+    }
+
+    std::map<int, Bytes> smallestOfEachClass;
+
+    for (const auto& [name, bytes] : test::inputsJuceReadsOutsideOf (stored))
+    {
+        auto& smallest = smallestOfEachClass[std::atoi (name.c_str())];
+
+        if (smallest.empty() || bytes.size() < smallest.size())
+            smallest = bytes;
+    }
+
+    for (const auto& [number, bytes] : smallestOfEachClass)
+    {
+        if (!shimbridge::juceReadsOutsideTheData (bytes.data(), bytes.size()))
+            fail ("the unreadable seed of class " + std::to_string (number) + " is readable");
+
+        writeSeed (folder / ("unreadable-" + std::string (number < 10 ? "0" : "") + std::to_string (number)),
+                   bytes);
     }
 }
 
@@ -159,6 +192,48 @@ void removeFoldersOfEndedRuns()
     }
 }
 
+/** Loads an installed bundle and sets its instance processing; its state is the first state. */
+void load (Bridged& bridged, const fs::path& bundle)
+{
+    std::string error;
+    bridged.module = testhost::Vst3Module::load (bundle.string(), error);
+
+    if (bridged.module == nullptr)
+        fail ("cannot load " + bundle.string() + ": " + error);
+
+    bridged.instance = testhost::Vst3Instance::create (bridged.module, error);
+
+    if (bridged.instance == nullptr)
+        fail ("cannot create an instance of " + bundle.string() + ": " + error);
+
+    auto& instance = *bridged.instance;
+    instance.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
+    instance.setupProcessing ({});
+    instance.setActive (true);
+    instance.setProcessing (true);
+    bridged.firstState = stateOf (instance);
+}
+
+void feed (Bridged& bridged, const std::uint8_t* data, std::size_t size, bool unreadable)
+{
+    auto& instance = *bridged.instance;
+    const auto result = restore (instance, Bytes (data, data + size));
+
+    if (result != Steinberg::kResultTrue && result != Steinberg::kResultFalse)
+        fail ("setState answered " + std::to_string (result));
+
+    const auto after = stateOf (instance);
+
+    if (unreadable && (result != Steinberg::kResultFalse || after != bridged.firstState))
+        fail ("a state JUCE cannot read was not refused, or changed the instance");
+
+    if (instance.process ({64}) != Steinberg::kResultOk)
+        fail ("process failed after setState");
+
+    if (restore (instance, bridged.firstState) != Steinberg::kResultTrue)
+        fail ("the first state was not restored");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -169,24 +244,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     fs::remove_all (bridge->root);
     std::atexit (removeInstallation);
 
-    const auto bundle = install (bridge->root);
-    std::string error;
-    bridge->module = testhost::Vst3Module::load (bundle.string(), error);
-
-    if (bridge->module == nullptr)
-        fail ("cannot load " + bundle.string() + ": " + error);
-
-    bridge->instance = testhost::Vst3Instance::create (bridge->module, error);
-
-    if (bridge->instance == nullptr)
-        fail ("cannot create an instance: " + error);
-
-    auto& instance = *bridge->instance;
-    instance.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
-    instance.setupProcessing ({});
-    instance.setActive (true);
-    instance.setProcessing (true);
-    bridge->firstState = stateOf (instance);
+    load (bridge->chunks,
+          install (bridge->root, "Quillfrost", "Quillfrost", "QuillfrostX64.so", SHIMBRIDGE_FUZZ_INSTRUMENT));
+    load (bridge->parameters, install (bridge->root, "Vintrel", "VintrelX", "VintrelX64.so",
+                                       SHIMBRIDGE_FUZZ_INSTRUMENT_WITHOUT_CHUNKS));
 
     if (const auto* seeds = std::getenv ("SHIMBRIDGE_FUZZ_WRITE_SEEDS"))
     {
@@ -194,29 +255,13 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         std::exit (0);
     }
 
-    const auto* unfiltered = std::getenv ("SHIMBRIDGE_FUZZ_UNFILTERED");
-    bridge->unfiltered = unfiltered != nullptr && std::string (unfiltered) == "1";
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    if (!bridge->unfiltered && shimbridge::test::juceReadsOutsideTheData (data, size))
-        return -1; // not kept in the corpus either
-
-    auto& instance = *bridge->instance;
-    const auto result = restore (instance, Bytes (data, data + size));
-
-    if (result != Steinberg::kResultTrue && result != Steinberg::kResultFalse)
-        fail ("setState answered " + std::to_string (result));
-
-    stateOf (instance);
-
-    if (instance.process ({64}) != Steinberg::kResultOk)
-        fail ("process failed after setState");
-
-    if (restore (instance, bridge->firstState) != Steinberg::kResultTrue)
-        fail ("the first state was not restored");
-
+    const auto unreadable = shimbridge::juceReadsOutsideTheData (data, size);
+    feed (bridge->chunks, data, size, unreadable);
+    feed (bridge->parameters, data, size, unreadable);
     return 0;
 }

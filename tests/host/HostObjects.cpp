@@ -211,11 +211,17 @@ tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numB
     if (numBytes < 0 || (buffer == nullptr && numBytes > 0))
         return kInvalidArgument;
 
+    if (behaviour.failsFrom >= 0 && cursor >= behaviour.failsFrom)
+        return kResultFalse;
+
     const auto available = std::max<int64> (0, static_cast<int64> (bytes.size()) - cursor);
     auto count = std::min<int64> (numBytes, available);
 
     if (behaviour.maxBytesPerRead > 0)
         count = std::min<int64> (count, behaviour.maxBytesPerRead);
+
+    if (behaviour.failsFrom >= 0)
+        count = std::min<int64> (count, behaviour.failsFrom - cursor);
 
     if (count > 0)
         std::memcpy (buffer, bytes.data() + cursor, static_cast<size_t> (count));
@@ -224,6 +230,9 @@ tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numB
 
     if (numBytesRead != nullptr)
         *numBytesRead = static_cast<int32> (count);
+
+    if (behaviour.shortReadsFail && count < numBytes)
+        return kResultFalse;
 
     return kResultOk;
 }
@@ -296,6 +305,9 @@ tresult PLUGIN_API MemoryStream::tell (int64* pos)
 
 tresult PLUGIN_API MemoryStream::getStreamSize (int64& size)
 {
+    if (behaviour.sizeUnknown)
+        return kResultFalse;
+
     size = static_cast<int64> (bytes.size());
     return kResultOk;
 }

@@ -199,6 +199,14 @@ struct StreamBehaviour
     Steinberg::int32 maxBytesPerRead = 0;
     /** Every seek fails (kResultFalse) and leaves the position alone. */
     bool seekFails = false;
+    /** getStreamSize fails (kResultFalse), as for a stream that does not know its size. */
+    bool sizeUnknown = false;
+    /** When not negative, a read fails (kResultFalse, nothing handed over) once the position
+        has reached this offset, as a stream whose source breaks off. */
+    Steinberg::int64 failsFrom = -1;
+    /** A read that hands over fewer bytes than asked for answers kResultFalse, as file streams
+        do at their end. */
+    bool shortReadsFail = false;
 };
 
 /** A growable in-memory IBStream (with ISizeableStream), optionally behaving like the

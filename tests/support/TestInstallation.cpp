@@ -82,8 +82,13 @@ void TestInstallation::createRegistryKey (const juce::String& keyName)
 
 void TestInstallation::writeRegistryPath (const juce::String& keyName, const std::string& bytes)
 {
+    registryPathValue (keyName).replaceWithData (bytes.data(), bytes.size());
+}
+
+juce::File TestInstallation::registryPathValue (const juce::String& keyName)
+{
     createRegistryKey (keyName);
-    registryKey (keyName).getChildFile ("Path").replaceWithData (bytes.data(), bytes.size());
+    return registryKey (keyName).getChildFile ("Path");
 }
 
 std::ostream& operator<< (std::ostream& os, const LoggedBox& box)

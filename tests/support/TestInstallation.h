@@ -38,6 +38,10 @@ public:
     /** Creates Software\Mirav\<keyName>\ without any value. */
     void createRegistryKey (const juce::String& keyName);
 
+    /** Where the value "Path" of Software\Mirav\<keyName>\ lies, its key created, so that a
+        test can put something other than a file there. */
+    juce::File registryPathValue (const juce::String& keyName);
+
     const juce::File& getRoot() const { return root; }
 
 private:

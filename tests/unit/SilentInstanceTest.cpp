@@ -45,4 +45,25 @@ TEST (SilentStandIn, HandsBackExactlyTheStateItWasGiven)
     EXPECT_EQ (saved.getSize(), 0u);
 }
 
+TEST (SilentStandIn, KeepsImagesThatAHostedInstrumentCouldNotTakeByteForByte)
+{
+    // A bank image cut short, or with its tags in the other byte order, would be judged and
+    // dropped on the way to a hosted VST2.4 instrument; the stand-in keeps every byte.
+    std::string bank ("CcnK\0\0\1\0FBCh\0\0\0\2", 16);
+    bank.resize (156, '\0');
+    bank += std::string ("\0\0\1\0", 4) + std::string (32, 'x'); // says 256 bytes of chunk, holds 32
+
+    const std::vector<std::string> states{bank, "KncC" + bank.substr (4, 4) + "hCBF" + bank.substr (12),
+                                          bank.substr (0, 40), std::string ("CcnK\0\0\0\0FxBk", 12) + "\xff"};
+
+    for (const auto& state : states)
+    {
+        WrapperProcessor wrapper (std::make_unique<SilentInstance>());
+        wrapper.setStateInformation (state.data(), (int)state.size());
+        juce::MemoryBlock saved;
+        wrapper.getStateInformation (saved);
+        EXPECT_EQ (saved, juce::MemoryBlock (state.data(), state.size())) << state.size() << " bytes";
+    }
+}
+
 } // namespace

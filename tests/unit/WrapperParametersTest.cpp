@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace shimbridge;
 using shimbridge::test::RecordingInstance;
 
@@ -177,6 +179,10 @@ TEST (Vst2PresetImage, IsRecognisedFromItsHeaderOnly)
         {"one program", header ("CcnK", "FxCk"), true},
         {"bank chunk", header ("CcnK", "FBCh", 400), true},
         {"program chunk", header ("CcnK", "FPCh"), true},
+        {"both tags in the other byte order", header ("KncC", "kBxF"), true},
+        {"the kind in the other byte order", header ("CcnK", "hCBF"), true},
+        {"the magic in the other byte order", header ("KncC", "FxCk"), true},
+        {"a tag read backwards is no other tag", header ("CcnK", "kCxG"), false},
         {"unknown kind", header ("CcnK", "FxZz"), false},
         {"27 bytes", header ("CcnK", "FBCh", 27), false},
         {"other magic", header ("VstW", "FBCh"), false},
@@ -274,47 +280,91 @@ TEST (WrapperState, BytesThatAreNoImageChangeAnInstrumentWithoutChunksInNoWay)
     EXPECT_TRUE (probe.log().empty());
 }
 
-TEST (WrapperState, ATruncatedImageNeverReachesTheInstrument)
+/** The image with the four-character tags at the given offsets in the other byte order. */
+juce::MemoryBlock withTagsReversed (const juce::MemoryBlock& image, const std::vector<size_t>& offsets)
 {
-    // Banks and single programs, of an instrument with chunks and of one without: each cut
-    // short at several places and handed over in a buffer of exactly that size, so that a
-    // read past its end shows under AddressSanitizer.
+    auto reversed = image;
+    auto* bytes = static_cast<char*> (reversed.getData());
+
+    for (const auto offset : offsets)
+        std::reverse (bytes + offset, bytes + offset + 4);
+
+    return reversed;
+}
+
+TEST (WrapperState, ATruncatedImageNeverReachesTheInstrumentInEitherByteOrder)
+{
+    // Banks and single programs, of an instrument with chunks and of one without, their tags in
+    // either byte order (JUCE's VST2 hosting takes both): each cut short at several places and
+    // handed over in a buffer of exactly that size, so that a read past its end shows under
+    // AddressSanitizer.
     for (const auto* path : {TestInstrumentPaths::testSynthChunks, TestInstrumentPaths::testSynth})
     {
         for (const bool wholeBank : {true, false})
         {
-            SCOPED_TRACE (juce::String (path) + (wholeBank ? " bank" : " program"));
             TestInstrumentProbe probe (path);
             auto instance = hostTestInstrument (path);
             ASSERT_NE (instance, nullptr);
             WrapperProcessor wrapper (std::move (instance));
 
-            juce::MemoryBlock image;
+            juce::MemoryBlock stored;
             if (wholeBank)
-                wrapper.getStateInformation (image);
+                wrapper.getStateInformation (stored);
             else
-                wrapper.getCurrentProgramStateInformation (image);
+                wrapper.getCurrentProgramStateInformation (stored);
 
-            ASSERT_GT (image.getSize(), 28u);
-            const auto* bytes = static_cast<const char*> (image.getData());
+            ASSERT_GT (stored.getSize(), 28u);
 
-            for (const auto cut : {28, 40, 56, 59, 100, 159, 160, 183, (int)image.getSize() - 1})
+            for (const auto& tagsReversed : std::vector<std::vector<size_t>>{{}, {0}, {8}, {0, 8}})
             {
-                if (cut >= (int)image.getSize())
-                    continue;
+                const auto image = withTagsReversed (stored, tagsReversed);
+                SCOPED_TRACE (juce::String (path) + (wholeBank ? " bank " : " program ") +
+                              juce::String (static_cast<const char*> (image.getData()), 4) + "/" +
+                              juce::String (static_cast<const char*> (image.getData()) + 8, 4));
+                const auto* bytes = static_cast<const char*> (image.getData());
 
-                const std::vector<char> truncated (bytes, bytes + cut);
-                probe.clear();
-                wrapper.setStateInformation (truncated.data(), cut);
-                EXPECT_TRUE (probe.log().empty()) << "cut at " << cut;
+                for (const auto cut : {28, 40, 56, 59, 100, 159, 160, 183, (int)image.getSize() - 1})
+                {
+                    if (cut >= (int)image.getSize())
+                        continue;
+
+                    const std::vector<char> truncated (bytes, bytes + cut);
+                    probe.clear();
+                    wrapper.setStateInformation (truncated.data(), cut);
+                    EXPECT_TRUE (probe.log().empty()) << "cut at " << cut;
+                }
+
+                const auto storedValue = wrapper.getParameter (0);
+                wrapper.setParameter (0, 0.875f);
+                wrapper.setStateInformation (image.getData(), (int)image.getSize());
+                EXPECT_FLOAT_EQ (wrapper.getParameter (0), storedValue) << "the whole image is restored";
             }
-
-            const auto stored = wrapper.getParameter (0);
-            wrapper.setParameter (0, 0.875f);
-            wrapper.setStateInformation (image.getData(), (int)image.getSize());
-            EXPECT_FLOAT_EQ (wrapper.getParameter (0), stored) << "the whole image is restored";
         }
     }
+}
+
+TEST (WrapperState, NoBankIsRestoredForAnInstrumentWhoseCurrentProgramIsNegative)
+{
+    // JUCE's VST2 hosting restores the current program's record last, at its index: for an
+    // instrument that answers -1, from before the bank. Creating the wrapper reads its program
+    // names (it names no program by index) and puts its state back through the same check.
+    TestInstrumentProbe probe (TestInstrumentPaths::testSynthNegativeProgram);
+    auto instance = hostTestInstrument (TestInstrumentPaths::testSynthNegativeProgram);
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (instance->getCurrentProgram(), -1);
+    WrapperProcessor wrapper (std::move (instance));
+
+    juce::MemoryBlock bank;
+    wrapper.getStateInformation (bank);
+    ASSERT_TRUE (isVst2PresetImage (bank.getData(), (int)bank.getSize()));
+    EXPECT_TRUE (isCompleteVst2PresetImage (bank.getData(), (int)bank.getSize(), 0));
+    EXPECT_FALSE (isCompleteVst2PresetImage (bank.getData(), (int)bank.getSize(), -1));
+
+    wrapper.setParameter (0, 0.875f);
+    probe.clear();
+    wrapper.setStateInformation (bank.getData(), (int)bank.getSize());
+    EXPECT_TRUE (probe.log().empty());
+    EXPECT_FLOAT_EQ (wrapper.getParameter (0), 0.875f);
 }
 
 TEST (WrapperState, ANegativeSizeIsNotPassedOn)

@@ -1,12 +1,14 @@
 #pragma once
 
-// Which stored states JUCE 7.0.5's VST3 client cannot read safely.
+// Which stored states JUCE 7.0.5's VST3 client cannot read safely: the guard in front of its
+// state reading (GuardedVst3Client.cpp refuses these states before JUCE sees them).
 //
 // The client's IComponent::setState takes the bytes apart before WrapperProcessor sees any of
 // them, and trusts the lengths, offsets and counts written in them. juceReadsOutsideTheData()
 // follows that reading step by step over the bytes, with the client's own integer types, as our
 // Release and sanitizer builds run it (JUCE's assertions compiled out; a debug build's
-// assertions read a few more bytes), for a host stream that hands every byte over at once.
+// assertions read a few more bytes), for a stream that hands every byte over at once, as the
+// guarded component hands them on. Standard C++ only: the fuzz target and the tests use it too.
 //
 // Line numbers are those of Debian's JUCE 7.0.5 under /usr/share/juce/modules:
 //   W:  juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
@@ -48,7 +50,9 @@
 //   8. A tree nested deeper than maxTreeDepth levels (children or arrays, VT:1072, V:866):
 //      JUCE recurses without a limit, and deep enough nesting overflows the stack (between
 //      10000 and 20000 levels on an 8 MiB stack in the clang sanitizer build; a host may call
-//      setState on a thread with a smaller stack). A stored state has depth 1.
+//      setState on a thread with a smaller stack), and each level it adds notifies every level
+//      above it, so the time grows with the square of the depth. A stored state has depth 1;
+//      the limit leaves room for any tree a plug-in would keep there.
 //   9. A compressed int in the tree that encodes -2147483648 (0x84 00 00 00 80): IS:130
 //      negates it, an int overflow that UndefinedBehaviorSanitizer reports.
 //  10. A bank that starts at an offset from the start of the bytes that is not a multiple of 4
@@ -74,14 +78,14 @@
 #include <map>
 #include <string>
 
-namespace shimbridge::test
+namespace shimbridge
 {
 
 namespace juceStateReading
 {
 
 /** Nesting of the private-data tree beyond which juceReadsOutsideTheData() answers true. */
-inline constexpr int maxTreeDepth = 1000;
+inline constexpr int maxTreeDepth = 64;
 
 /** The client's reading of one stored state, followed over the bytes. Offsets count from the
     start of the bytes, modulo 2^64 as the client's pointer arithmetic does.
@@ -511,4 +515,4 @@ inline bool juceReadsOutsideTheData (const std::uint8_t* data, size_t size)
     return juceStateReading::Reading (data, (std::uint64_t)size).goesWrong();
 }
 
-} // namespace shimbridge::test
+} // namespace shimbridge
