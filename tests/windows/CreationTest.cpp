@@ -2,6 +2,7 @@
 // install folder read from the registry through the real API, the library checked, and every
 // problem reported in a native message box, one after another, each waited for.
 
+#include "ErrorBoxTexts.h"
 #include "WindowsTestMachine.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,15 @@ using namespace shimbridge::wintest;
 namespace
 {
 
-const ShownBox missingRegistry{"Error",
-                               "The reference path to the plugin is missing in the Registry.\n"
-                               "You must rund the Standalone-version or reinstall the plugin to fix it."};
-const ShownBox missingLibrary{"Critical error!", "Your installation is damaged!\n"
-                                                 "The VST2.4 plugin is missing.\n"
-                                                 "You must run the installer to fix it."};
-const ShownBox creationFailed{"Critical error!", "The Wrapper instance could not be created!"};
+namespace boxes = shimbridge::test::boxes;
+
+const ShownBox missingRegistry{boxes::missingRegistryTitle, boxes::missingRegistryText};
+const ShownBox missingLibrary{boxes::missingLibraryTitle, boxes::missingLibraryText};
+const ShownBox creationFailed{boxes::creationFailedTitle, boxes::creationFailedText};
 
 ShownBox unrecognisedName (const std::string& derivedName)
 {
-    return {"Error: This is not valid VST3 plugin-name", derivedName};
+    return {boxes::unrecognisedNameTitle, derivedName};
 }
 
 struct BoxCase
