@@ -95,11 +95,7 @@ struct BridgedInstrument
 /** Sets up and starts processing as a host does, without processing a block yet. */
 inline void startProcessing (BridgedInstrument& bridged)
 {
-    auto& host = bridged.host();
-    host.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
-    host.setupProcessing ({});
-    host.setActive (true);
-    host.setProcessing (true);
+    EXPECT_EQ (bridged.host().startProcessing(), Steinberg::kResultOk);
 }
 
 inline void processBlock (BridgedInstrument& bridged,

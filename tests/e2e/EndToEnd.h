@@ -101,18 +101,7 @@ struct LoadedPlugin
     */
     double render (int blocks = 8)
     {
-        if (instance == nullptr)
-            return -1.0;
-
-        instance->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
-        instance->setupProcessing ({});
-        instance->setActive (true);
-        instance->setProcessing (true);
-
-        for (int i = 0; i < blocks; ++i)
-            EXPECT_EQ (instance->process(), Steinberg::kResultOk);
-
-        return instance->outputRms (0);
+        return instance != nullptr ? instance->renderMainOutput (blocks) : -1.0;
     }
 
     std::shared_ptr<testhost::Vst3Module> module;

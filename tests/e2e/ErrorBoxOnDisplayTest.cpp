@@ -74,15 +74,7 @@ class BoxesOnDisplay : public ::testing::TestWithParam<DisplayCase>
 
 double renderedRms (Vst3Instance& instance)
 {
-    instance.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
-    instance.setupProcessing ({});
-    instance.setActive (true);
-    instance.setProcessing (true);
-
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (instance.process(), Steinberg::kResultOk);
-
-    return instance.outputRms (0);
+    return instance.renderMainOutput (8);
 }
 
 TEST_P (BoxesOnDisplay, EachBoxIsAWindowTheCreatingThreadWaitsForUntilTheUserClosesIt)

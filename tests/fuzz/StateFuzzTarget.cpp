@@ -207,10 +207,7 @@ void load (Bridged& bridged, const fs::path& bundle)
         fail ("cannot create an instance of " + bundle.string() + ": " + error);
 
     auto& instance = *bridged.instance;
-    instance.activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
-    instance.setupProcessing ({});
-    instance.setActive (true);
-    instance.setProcessing (true);
+    instance.startProcessing();
     bridged.firstState = stateOf (instance);
 }
 

@@ -747,6 +747,34 @@ double* Vst3Instance::channel64 (Vst::BusDirection direction, int32 bus, int32 c
                : nullptr;
 }
 
+tresult Vst3Instance::startProcessing()
+{
+    auto result = activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+
+    if (result == kResultOk)
+        result = setupProcessing ({});
+
+    if (result == kResultOk)
+        result = setActive (true);
+
+    if (result == kResultOk)
+        result = setProcessing (true);
+
+    return result;
+}
+
+double Vst3Instance::renderMainOutput (int blocks)
+{
+    if (startProcessing() != kResultOk)
+        return -1.0;
+
+    for (int i = 0; i < blocks; ++i)
+        if (process() != kResultOk)
+            return -1.0;
+
+    return outputRms (0);
+}
+
 double Vst3Instance::outputRms (int32 bus) const
 {
     if (bus < 0 || static_cast<size_t> (bus) >= outputBuffers.size() || data.numSamples <= 0)

@@ -242,6 +242,13 @@ public:
     /** Processes one block into the host's buffers; kNotInitialized before setupProcessing(),
         kInvalidArgument for a block larger than the maximum or changes beyond the capacity. */
     Steinberg::tresult process (const BlockOptions& block = {});
+    /** What a host does before its first block: switches the main output bus on, sets up
+        processing with the default options, activates and starts processing. Answers the first
+        failing result, or kResultOk. */
+    Steinberg::tresult startProcessing();
+    /** startProcessing(), then `blocks` blocks: the RMS of the main output's last block, or -1
+        when a step fails. */
+    double renderMainOutput (int blocks);
 
     /** A channel of the host's buffers (inputs are zero unless a test fills them); nullptr
         when out of range or of the other sample size. */
