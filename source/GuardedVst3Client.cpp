@@ -43,82 +43,38 @@ using Steinberg::int32;
 using Steinberg::int64;
 using Steinberg::tresult;
 
-/** The bytes of a state, read from the start, handed over in one piece per read. It lives on
-    the stack for one setState call: JUCE holds a reference only during the call. */
-class WholeStateStream final : public IBStream, public Steinberg::ISizeableStream
+/** The bytes of a state, read from the start, handed over in one piece per read: the VST3 SDK's
+    memory stream, which JUCE's client compiles in, with its size told as a host's sized stream
+    tells it. It lives on the stack for one setState call: JUCE holds a reference only during the
+    call. */
+class WholeStateStream final : public Steinberg::MemoryStream, public Steinberg::ISizeableStream
 {
 public:
-    explicit WholeStateStream (const juce::MemoryBlock& stateBytes)
-        : bytes (stateBytes)
+    explicit WholeStateStream (juce::MemoryBlock& stateBytes)
+        : MemoryStream (stateBytes.getData(), (Steinberg::TSize)stateBytes.getSize())
     {
     }
 
     tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
     {
-        using Steinberg::FUnknownPrivate::iidEqual;
+        if (!Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::ISizeableStream::iid))
+            return MemoryStream::queryInterface (iid, obj);
 
-        if (iidEqual (iid, Steinberg::FUnknown::iid) || iidEqual (iid, IBStream::iid))
-            *obj = static_cast<IBStream*> (this);
-        else if (iidEqual (iid, Steinberg::ISizeableStream::iid))
-            *obj = static_cast<Steinberg::ISizeableStream*> (this);
-        else
-            *obj = nullptr;
-
-        return *obj != nullptr ? Steinberg::kResultOk : Steinberg::kNoInterface;
-    }
-
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
-        const auto count = juce::jlimit ((int64)0, size() - position, (int64)numBytes);
-
-        if (count > 0)
-            std::memcpy (buffer, juce::addBytesToPointer (bytes.getData(), position), (size_t)count);
-
-        position += count;
-
-        if (numBytesRead != nullptr)
-            *numBytesRead = (int32)count;
-
+        addRef();
+        *obj = static_cast<Steinberg::ISizeableStream*> (this);
         return Steinberg::kResultOk;
     }
 
-    tresult PLUGIN_API write (void*, int32, int32*) override { return Steinberg::kNotImplemented; }
-
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        const auto base = mode == kIBSeekSet ? 0 : (mode == kIBSeekCur ? position : size());
-        position = juce::jlimit ((int64)0, size(), base + pos);
-
-        if (result != nullptr)
-            *result = position;
-
-        return Steinberg::kResultOk;
-    }
-
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        if (pos != nullptr)
-            *pos = position;
-
-        return Steinberg::kResultOk;
-    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return MemoryStream::addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return MemoryStream::release(); }
 
     tresult PLUGIN_API getStreamSize (int64& streamSize) override
     {
-        streamSize = size();
+        streamSize = getSize();
         return Steinberg::kResultOk;
     }
 
     tresult PLUGIN_API setStreamSize (int64) override { return Steinberg::kNotImplemented; }
-
-private:
-    int64 size() const { return (int64)bytes.getSize(); }
-
-    const juce::MemoryBlock& bytes;
-    int64 position = 0;
 };
 
 //==============================================================================
