@@ -2,6 +2,7 @@
 // class records, the class ids, and the shared factory's reference counting.
 
 #include "EndToEnd.h"
+#include "ModuleFaceExpectations.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -14,39 +15,11 @@ using namespace shimbridge::testhost;
 namespace
 {
 
-struct IdentityCase
-{
-    const char* pluginName;
-    const char* componentId; // 32 hex digits, bytes in memory order (Linux keeps text order)
-    const char* controllerId;
-};
-
-std::ostream& operator<< (std::ostream& os, const IdentityCase& c)
-{
-    return os << c.pluginName;
-}
+using IdentityCase = ClassIdentity;
 
 class DeliverableIdentity : public ::testing::TestWithParam<IdentityCase>
 {
 };
-
-void expectClassRecord (const ClassInfo& record, const std::string& category, const IdentityCase& c,
-                        const char* expectedId)
-{
-    EXPECT_EQ (toHex (record.cid), expectedId);
-    EXPECT_EQ (record.cardinality, 0x7FFFFFFF);
-    EXPECT_EQ (record.category, category);
-    EXPECT_EQ (record.name, c.pluginName);
-}
-
-void expectExtendedFields (const ClassInfo& record)
-{
-    EXPECT_EQ (record.classFlags, 2u);
-    EXPECT_EQ (record.subCategories, "Instrument|Synth");
-    EXPECT_EQ (record.vendor, "Mirav");
-    EXPECT_EQ (record.version, "1.0.0");
-    EXPECT_EQ (record.sdkVersion, "VST 3.6.9");
-}
 
 TEST_P (DeliverableIdentity, FactoryAndClassRecordsCarryTheBuildSettings)
 {
@@ -58,29 +31,7 @@ TEST_P (DeliverableIdentity, FactoryAndClassRecordsCarryTheBuildSettings)
     const auto module = Vst3Module::load (bundle.getFullPathName().toStdString(), error);
     ASSERT_NE (module, nullptr) << error;
 
-    const auto& factory = module->factoryInfo();
-    EXPECT_EQ (factory.vendor, "Mirav");
-    EXPECT_EQ (factory.url, "https://www.mirav.audio");
-    EXPECT_EQ (factory.email, "support@mirav.audio");
-    EXPECT_EQ (factory.flags, 16);
-
-    ASSERT_EQ (module->classes().size(), 2u);
-    const std::pair<const char*, const char*> expected[] = {{"Audio Module Class", c.componentId},
-                                                            {"Component Controller Class", c.controllerId}};
-
-    for (size_t i = 0; i < 2; ++i)
-    {
-        SCOPED_TRACE (expected[i].first);
-        const auto& record = module->classes()[i];
-        expectClassRecord (record.info, expected[i].first, c, expected[i].second);
-
-        for (const auto& extended : {record.info2, record.infoW})
-        {
-            ASSERT_TRUE (extended.has_value());
-            expectClassRecord (*extended, expected[i].first, c, expected[i].second);
-            expectExtendedFields (*extended);
-        }
-    }
+    expectFactoryAndClassRecords (*module, c);
 }
 
 // clang-format off

@@ -2,6 +2,7 @@
 // directory and the imported DLLs, the version resource, the entry points, the factory and
 // its class records with the class ids in Windows byte order.
 
+#include "ModuleFaceExpectations.h"
 #include "WindowsTestMachine.h"
 
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -219,24 +220,12 @@ TEST (EntryPoints, InitDllAndExitDllAnswerTrueInAnyOrderAndAHeldFactoryOutlivesE
 }
 
 //==============================================================================
-struct IdentityCase
-{
-    const char* pluginName;
-    const char* componentId; // the 16 bytes in memory order, as Windows holds a GUID
-    const char* controllerId;
-};
+using IdentityCase =
+    shimbridge::test::ClassIdentity; // ids: the 16 bytes in memory order, as Windows holds a GUID
 
 class ClassIds : public ::testing::TestWithParam<IdentityCase>
 {
 };
-
-void expectRecord (const ClassInfo& record, const char* category, const IdentityCase& c, const char* id)
-{
-    EXPECT_EQ (toHex (record.cid), id);
-    EXPECT_EQ (record.cardinality, 0x7FFFFFFF);
-    EXPECT_EQ (record.category, category);
-    EXPECT_EQ (record.name, c.pluginName);
-}
 
 TEST_P (ClassIds, FactoryAndAllThreeFormsOfBothRecordsCarryTheBuildSettingsInWindowsByteOrder)
 {
@@ -247,32 +236,7 @@ TEST_P (ClassIds, FactoryAndAllThreeFormsOfBothRecordsCarryTheBuildSettingsInWin
         Vst3Module::load (machine.installDeliverable (deliverableNamed (c.pluginName), c.pluginName), error);
     ASSERT_NE (module, nullptr) << error;
 
-    EXPECT_EQ (module->factoryInfo().vendor, "Mirav");
-    EXPECT_EQ (module->factoryInfo().url, "https://www.mirav.audio");
-    EXPECT_EQ (module->factoryInfo().email, "support@mirav.audio");
-    EXPECT_EQ (module->factoryInfo().flags, 16);
-    ASSERT_EQ (module->classes().size(), 2u);
-
-    const std::pair<const char*, const char*> expected[] = {{"Audio Module Class", c.componentId},
-                                                            {"Component Controller Class", c.controllerId}};
-
-    for (size_t i = 0; i < 2; ++i)
-    {
-        SCOPED_TRACE (expected[i].first);
-        const auto& record = module->classes()[i];
-        expectRecord (record.info, expected[i].first, c, expected[i].second);
-
-        for (const auto& extended : {record.info2, record.infoW})
-        {
-            ASSERT_TRUE (extended.has_value());
-            expectRecord (*extended, expected[i].first, c, expected[i].second);
-            EXPECT_EQ (extended->classFlags, 2u);
-            EXPECT_EQ (extended->subCategories, "Instrument|Synth");
-            EXPECT_EQ (extended->vendor, "Mirav");
-            EXPECT_EQ (extended->version, "1.0.0");
-            EXPECT_EQ (extended->sdkVersion, "VST 3.6.9");
-        }
-    }
+    shimbridge::test::expectFactoryAndClassRecords (*module, c);
 
     // The host finds the controller through the component's own answer.
     std::string instanceError;
